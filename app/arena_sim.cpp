@@ -1,0 +1,94 @@
+// arena-sim: the game with no window. Fixed frame duration, scripted input, the engine log on
+// stdout, a JSON report at the end.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/runner/Options.h"
+#include "app/runner/Script.h"
+#include "app/runner/Session.h"
+#include "engine/content/ContentError.h"
+#include "engine/core/Log.h"
+
+namespace {
+
+int BadUsage(const std::string& message) {
+  std::fprintf(stderr, "arena-sim: %s\n%s", message.c_str(),
+               arena::Usage("arena-sim", false).c_str());
+  return 2;
+}
+
+bool ReadText(const std::string& file, std::string& out) {
+  if (file == "-") {
+    std::ostringstream ss;
+    ss << std::cin.rdbuf();
+    out = ss.str();
+    return true;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+bool WriteReport(const std::string& file, const std::string& text) {
+  if (file == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return true;
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const arena::ParsedOptions parsed =
+      arena::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), false);
+  if (parsed.help) {
+    std::fputs(arena::Usage("arena-sim", false).c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.error.empty()) return BadUsage(parsed.error);
+  const arena::RunOptions& options = parsed.options;
+
+  std::vector<arena::ScriptCommand> script;
+  if (options.scriptFile) {
+    std::string text;
+    if (!ReadText(*options.scriptFile, text)) {
+      return BadUsage("cannot read the script " + *options.scriptFile);
+    }
+    arena::ParsedScript ps = arena::ParseScript(text);
+    if (!ps.error.empty()) return BadUsage(ps.error);
+    script = std::move(ps.commands);
+  }
+
+  engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
+  try {
+    arena::Session session(options, std::move(script));
+    if (!session.StoreOpen()) {
+      std::fprintf(stderr, "arena-sim: the progress store cannot be opened\n");
+      return 1;
+    }
+    while (!session.Finished()) session.Frame(options.dt);
+    std::fflush(stdout);
+    if (options.reportFile) {
+      const std::string text = session.Report().dump(2) + "\n";
+      if (!WriteReport(*options.reportFile, text)) {
+        std::fprintf(stderr, "arena-sim: cannot write the report to %s\n",
+                     options.reportFile->c_str());
+        return 1;
+      }
+    }
+  } catch (const engine::ContentError& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "arena-sim: content fault: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/runner/Options.h"
+#include "app/runner/Script.h"
+
+namespace engine {
+class Scene;
+}
+
+namespace arena {
+
+class StateHash;
+
+/// Where the runners meet the game: script commands, report fields and the state hash.
+namespace GameBridge {
+
+/// Hands the run's options to the game before its first frame.
+void Configure(engine::Scene& scene, const RunOptions& options);
+/// Runs one match command of a script; returns an error text when it cannot run.
+std::string RunCommand(engine::Scene& scene, const ScriptCommand& command);
+/// Number of matches that reached their end step so far.
+int MatchesEnded(engine::Scene& scene);
+/// Adds the game's fields to the report.
+void FillReport(engine::Scene& scene, nlohmann::json& report);
+/// Adds the game's state (states, timers) to the hash.
+void HashState(engine::Scene& scene, StateHash& hash);
+
+}  // namespace GameBridge
+}  // namespace arena

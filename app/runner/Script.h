@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace arena {
+
+/// One line of a run script: at game time `time`, run `command` with `args`.
+struct ScriptCommand {
+  double time = 0;
+  std::string command;
+  std::vector<std::string> args;
+  int line = 0;
+};
+
+struct ParsedScript {
+  std::vector<ScriptCommand> commands;
+  std::string error;  // non-empty: the script is bad (names the line)
+};
+
+/// Reads a script: one command per line, "T COMMAND [ARGS]", T in seconds, never decreasing;
+/// '#' starts a comment. Commands: findgame, win, defeat, gotomenu, touch PHASE X Y,
+/// fingers N, kill local, kill enemy I, quit.
+ParsedScript ParseScript(const std::string& text);
+
+}  // namespace arena

@@ -1,0 +1,109 @@
+#include "app/runner/Session.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/runner/GameBridge.h"
+#include "app/runner/StateHash.h"
+#include "engine/Engine.h"
+#include "engine/core/Random.h"
+#include "game/GameTypes.h"
+
+#ifndef ARENA_SOURCE_CONTENT_DIR
+#define ARENA_SOURCE_CONTENT_DIR "content"
+#endif
+
+namespace arena {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+
+engine::TouchPhase PhaseOf(const std::string& name) {
+  if (name == "began") return engine::TouchPhase::Began;
+  if (name == "moved") return engine::TouchPhase::Moved;
+  if (name == "stationary") return engine::TouchPhase::Stationary;
+  if (name == "ended") return engine::TouchPhase::Ended;
+  return engine::TouchPhase::Canceled;
+}
+}  // namespace
+
+std::string Session::ResolveContentDir(const std::string& option) {
+  if (!option.empty()) return option;
+  std::error_code ec;
+  if (std::filesystem::is_directory(ARENA_SOURCE_CONTENT_DIR, ec)) return ARENA_SOURCE_CONTENT_DIR;
+  return "content";
+}
+
+Session::Session(RunOptions options, std::vector<ScriptCommand> script)
+    : options_(std::move(options)), script_(std::move(script)) {
+  engine::RegisterEngineTypes();
+  RegisterGameTypes();
+  engine::Random::Seed(options_.seed);
+  assets_ = std::make_unique<engine::AssetDatabase>(
+      std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
+  prefs_ = std::make_unique<engine::SqlitePrefs>(
+      options_.prefsFile.empty() ? engine::SqlitePrefs::DefaultPath() : options_.prefsFile);
+  scene_ = std::make_unique<engine::Scene>();
+  scene_->prefs = prefs_.get();
+  assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
+  GameBridge::Configure(*scene_, options_);
+}
+
+Session::~Session() {
+  // The scene goes before the content it was built from.
+  scene_.reset();
+}
+
+bool Session::StoreOpen() const {
+  auto* sqlite = dynamic_cast<engine::SqlitePrefs*>(prefs_.get());
+  return !sqlite || sqlite->IsOpen();
+}
+
+void Session::RunCommand(const ScriptCommand& c) {
+  if (c.command == "quit") {
+    quit_ = true;
+  } else if (c.command == "touch") {
+    const engine::Vec2 p(static_cast<float>(*ParseNumber(c.args[1])),
+                         static_cast<float>(*ParseNumber(c.args[2])));
+    touches_.Finger(PhaseOf(c.args[0]), p);
+  } else if (c.command == "fingers") {
+    touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])), kReferenceScreen * 0.5f);
+  } else if (const std::string error = GameBridge::RunCommand(*scene_, c); !error.empty()) {
+    std::fprintf(stderr, "arena-sim: script line %d: %s\n", c.line, error.c_str());
+  }
+}
+
+void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
+  const double frameTime = scene_->time.time + dt;
+  while (nextCommand_ < script_.size() && script_[nextCommand_].time <= frameTime + kTimeEpsilon) {
+    RunCommand(script_[nextCommand_++]);
+    if (quit_) return;
+  }
+  std::vector<engine::Touch> touches = touches_.NextFrame();
+  touches.insert(touches.end(), liveTouches.begin(), liveTouches.end());
+  scene_->input.SetTouches(std::move(touches));
+  scene_->Step(dt);
+}
+
+bool Session::Finished() const {
+  if (quit_) return true;
+  const double now = scene_->time.time;
+  if (options_.seconds) return now >= *options_.seconds - kTimeEpsilon;
+  if (options_.autoplay) return GameBridge::MatchesEnded(*scene_) >= options_.matches;
+  const double last = script_.empty() ? 0.0 : script_.back().time;
+  return nextCommand_ >= script_.size() && now >= last + 1.0 - kTimeEpsilon;
+}
+
+nlohmann::json Session::Report() {
+  nlohmann::json report;
+  report["frames"] = scene_->time.frameCount;
+  report["time"] = scene_->time.time;
+  GameBridge::FillReport(*scene_, report);
+  StateHash hash;
+  hash.Scene(*scene_);
+  GameBridge::HashState(*scene_, hash);
+  report["stateHash"] = hash.Hex();
+  return report;
+}
+
+}  // namespace arena

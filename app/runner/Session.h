@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/runner/Options.h"
+#include "app/runner/Script.h"
+#include "app/runner/TouchFeeder.h"
+#include "engine/content/AssetDatabase.h"
+#include "engine/core/Scene.h"
+#include "engine/prefs/PrefsStore.h"
+
+namespace arena {
+
+/// The reference screen both programs simulate touches and projections on (portrait).
+inline constexpr engine::Vec2 kReferenceScreen{1080, 1920};
+
+/// One run of the game: content, store, the main scene, the script, and the frame loop.
+/// Shared by `arena` (which adds a window) and `arena-sim`.
+class Session {
+ public:
+  /// Registers the types, opens the content and the store, and loads the scene. Content
+  /// faults throw engine::ContentError.
+  Session(RunOptions options, std::vector<ScriptCommand> script);
+  ~Session();
+
+  engine::Scene& Scene() { return *scene_; }
+  const RunOptions& Options() const { return options_; }
+  engine::PrefsStore& Prefs() { return *prefs_; }
+  /// Whether the store opened (a store fault otherwise).
+  bool StoreOpen() const;
+
+  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
+  /// `liveTouches` (the window's) join the scripted ones.
+  void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
+  /// Whether the run is over (time, quit, last command passed, matches played).
+  bool Finished() const;
+  /// The report of the run so far.
+  nlohmann::json Report();
+
+  /// Finds the content folder: the option, else the source tree's, else ./content.
+  static std::string ResolveContentDir(const std::string& option);
+
+ private:
+  void RunCommand(const ScriptCommand& c);
+
+  RunOptions options_;
+  std::vector<ScriptCommand> script_;
+  size_t nextCommand_ = 0;
+  bool quit_ = false;
+  TouchFeeder touches_;
+  std::unique_ptr<engine::AssetDatabase> assets_;
+  std::unique_ptr<engine::PrefsStore> prefs_;
+  std::unique_ptr<engine::Scene> scene_;
+};
+
+}  // namespace arena

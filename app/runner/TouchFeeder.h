@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/input/Input.h"
+
+namespace arena {
+
+/// Turns scripted finger commands into the touches of each frame: a finger put down with
+/// "began" stays down (stationary) until "ended" or "cancelled"; "fingers N" holds N fingers.
+class TouchFeeder {
+ public:
+  /// One finger changes phase at (x, y) this frame.
+  void Finger(engine::TouchPhase phase, engine::Vec2 position);
+  /// N fingers down from this frame on (0 lifts them all).
+  void Fingers(int count, engine::Vec2 screenCentre);
+  /// The touches of the coming frame; afterwards held fingers turn stationary.
+  std::vector<engine::Touch> NextFrame();
+
+ private:
+  std::vector<engine::Touch> touches_;
+};
+
+}  // namespace arena

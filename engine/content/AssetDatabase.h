@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/content/ContentSource.h"
+#include "engine/content/Record.h"
+#include "engine/content/Template.h"
+
+namespace engine {
+
+class LoadContext;
+class Scene;
+class TypeInfo;
+
+/// The loaded content of one run: templates, settings assets and shared records, each loaded
+/// once per path and shared by every reference. It owns the prototype trees of the templates
+/// and must outlive every scene built from it. Every fault throws ContentError.
+class AssetDatabase {
+ public:
+  explicit AssetDatabase(std::unique_ptr<ContentSource> source);
+  ~AssetDatabase();
+  AssetDatabase(const AssetDatabase&) = delete;
+  AssetDatabase& operator=(const AssetDatabase&) = delete;
+
+  /// The template at `path`; `referrer` (when given) is blamed for a missing file.
+  std::shared_ptr<const Template> LoadTemplate(const std::string& path,
+                                               const LoadContext* referrer = nullptr);
+  /// The settings asset at `path` (its file names its type).
+  std::shared_ptr<Asset> LoadAsset(const std::string& path, const LoadContext* referrer = nullptr);
+  /// A shared record kept in a file of its own (its file may name a derived type).
+  std::shared_ptr<Record> LoadRecord(const std::string& path, const TypeInfo& declared,
+                                     const LoadContext* referrer = nullptr);
+  /// Builds the objects of a scene file into `scene`, then runs their Awake and OnEnable.
+  void LoadScene(const std::string& path, Scene& scene);
+  /// Loads every template, asset and scene of the content (a check for level designers).
+  void LoadEverything();
+
+  const ContentSource& Source() const { return *source_; }
+
+  /// Builds one object node (and its subtree) of `ctx`'s file under `parent`. Used for template
+  /// and scene files alike; Awake is left to the caller.
+  SceneObject& BuildNode(const nlohmann::json& node, Scene& scene, SceneObject* parent,
+                         LoadContext& ctx);
+  /// Reads the described fields of `owner` from a JSON object, skipping `reserved` keys.
+  static void ReadFields(const TypeInfo& type, void* owner, const nlohmann::json& object,
+                         LoadContext& ctx, std::initializer_list<const char*> reserved);
+  /// Reads a settings asset given inline or by path, checking it is a `declared`.
+  std::shared_ptr<Asset> ReadAssetValue(const nlohmann::json& value, const TypeInfo& declared,
+                                        LoadContext& ctx);
+  /// Reads a shared record given inline or by path, checking it is a `declared`.
+  std::shared_ptr<Record> ReadRecordValue(const nlohmann::json& value, const TypeInfo& declared,
+                                          LoadContext& ctx);
+
+ private:
+  nlohmann::json ReadJson(const std::string& path, const LoadContext* referrer);
+  void CheckRequired(const std::vector<std::pair<Component*, std::string>>& loaded,
+                     LoadContext& ctx);
+
+  std::unique_ptr<ContentSource> source_;
+  std::unique_ptr<Scene> prototypes_;
+  std::unordered_map<std::string, std::shared_ptr<Template>> templates_;
+  std::unordered_map<std::string, std::shared_ptr<Asset>> assets_;
+  std::unordered_map<std::string, std::shared_ptr<Record>> records_;
+  // Components built by the load in progress, with their JSON pointers, for required checks.
+  std::vector<std::pair<Component*, std::string>>* loading_ = nullptr;
+};
+
+}  // namespace engine

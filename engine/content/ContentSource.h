@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+/// Where content files come from: a folder on the desktop, a preloaded bundle in the browser.
+/// Paths are relative, with '/' separators ("templates/player.json").
+class ContentSource {
+ public:
+  virtual ~ContentSource() = default;
+  /// The whole file, or nothing when it cannot be read.
+  virtual std::optional<std::string> Read(const std::string& path) const = 0;
+  /// The files below a folder (recursively), as paths relative to the content root, sorted.
+  virtual std::vector<std::string> List(const std::string& folder) const = 0;
+  /// A description of the source for messages (the folder it reads).
+  virtual std::string Describe() const = 0;
+};
+
+/// Content read from a folder of the file system.
+class DirectorySource : public ContentSource {
+ public:
+  explicit DirectorySource(std::string root) : root_(std::move(root)) {}
+  std::optional<std::string> Read(const std::string& path) const override;
+  std::vector<std::string> List(const std::string& folder) const override;
+  std::string Describe() const override { return root_; }
+  const std::string& Root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
+/// Content held in memory (tests, bundles).
+class MemorySource : public ContentSource {
+ public:
+  void Add(std::string path, std::string text);
+  std::optional<std::string> Read(const std::string& path) const override;
+  std::vector<std::string> List(const std::string& folder) const override;
+  std::string Describe() const override { return "(memory)"; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> files_;
+};
+
+}  // namespace engine

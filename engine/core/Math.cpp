@@ -1,0 +1,83 @@
+#include "engine/core/Math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Quat EulerDegrees(Vec3 degrees) {
+  const Vec3 r = glm::radians(degrees);
+  return glm::angleAxis(r.y, kUp) * glm::angleAxis(r.x, kRight) * glm::angleAxis(r.z, kForward);
+}
+
+Vec3 ToEulerDegrees(Quat q) {
+  // Inverse of EulerDegrees: q = Ry * Rx * Rz.
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+  float x = std::asin(sx);
+  float y, z;
+  if (std::abs(sx) < 0.9999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0;
+  }
+  Vec3 d = glm::degrees(Vec3(x, y, z));
+  for (int i = 0; i < 3; ++i) {
+    d[i] = std::fmod(d[i], 360.0f);
+    if (d[i] < 0) d[i] += 360.0f;
+  }
+  return d;
+}
+
+Quat AngleAxis(float degrees, Vec3 axis) {
+  return glm::angleAxis(glm::radians(degrees), SafeNormalize(axis));
+}
+
+Quat LookRotation(Vec3 forward, Vec3 up) {
+  const Vec3 f = SafeNormalize(forward);
+  if (f == Vec3(0)) return QuatIdentity();
+  Vec3 r = glm::cross(up, f);
+  if (glm::dot(r, r) < 1e-12f) {
+    // Forward parallel to up: any right vector perpendicular to forward serves.
+    r = glm::cross(std::abs(f.x) < 0.9f ? kRight : kForward, f);
+  }
+  r = glm::normalize(r);
+  const Vec3 u = glm::cross(f, r);
+  return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
+float AngleDegrees(Vec3 a, Vec3 b) {
+  const float denom = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
+  if (denom < 1e-15f) return 0;
+  return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / denom, -1.0f, 1.0f)));
+}
+
+float AngleDegrees(Vec2 a, Vec2 b) { return AngleDegrees(Vec3(a, 0), Vec3(b, 0)); }
+
+Vec3 SafeNormalize(Vec3 v) {
+  const float len = glm::length(v);
+  return len > 1e-5f ? v / len : Vec3(0);
+}
+
+Vec2 SafeNormalize(Vec2 v) {
+  const float len = glm::length(v);
+  return len > 1e-5f ? v / len : Vec2(0);
+}
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * Clamp01(t); }
+
+float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+
+Quat Nlerp(Quat a, Quat b, float t) {
+  t = Clamp01(t);
+  if (glm::dot(a, b) < 0) b = -b;
+  const Quat q(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
+               a.z + (b.z - a.z) * t);
+  return glm::normalize(q);
+}
+
+}  // namespace engine

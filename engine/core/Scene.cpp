@@ -1,0 +1,224 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-6;
+}  // namespace
+
+Scene::Scene() = default;
+
+Scene::~Scene() {
+  tearingDown_ = true;
+  // Every object goes through the same disable and destroy path as during play, so listeners
+  // leave shared channels and bodies leave the physics world before the systems go.
+  while (!roots_.empty()) DestroyNow(*roots_.back());
+  pendingDestroy_.clear();
+}
+
+SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
+  auto* object = new SceneObject(*this, std::move(name));
+  ++objectCount_;
+  object->parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(object);
+    object->activeInHierarchy_ = parent->activeInHierarchy_;
+  } else {
+    roots_.push_back(object);
+  }
+  return *object;
+}
+
+void Scene::Destroy(SceneObject& object, float delay) {
+  if (delay > 0) {
+    delayedDestroy_.push_back({Ref<SceneObject>(&object), time.time + delay});
+    return;
+  }
+  if (object.destroying_) return;
+  object.destroying_ = true;
+  pendingDestroy_.push_back(Ref<SceneObject>(&object));
+}
+
+void Scene::Destroy(Component& component) {
+  if (std::find(pendingComponentDestroy_.begin(), pendingComponentDestroy_.end(), &component) ==
+      pendingComponentDestroy_.end()) {
+    pendingComponentDestroy_.push_back(&component);
+  }
+}
+
+SceneObject* Scene::Find(std::string_view path) const {
+  const size_t slash = path.find('/');
+  const std::string_view first = path.substr(0, slash);
+  for (SceneObject* root : roots_) {
+    if (root->name != first) continue;
+    return slash == std::string_view::npos ? root : root->Find(path.substr(slash + 1));
+  }
+  return nullptr;
+}
+
+void Scene::Step(float dt) {
+  time.deltaTime = dt;
+  time.time += dt;
+  ++time.frameCount;
+  RunStarts();
+  RunUpdates();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->Step(dt);
+  routines_.ResumeDue();
+  FlushDestroyed();
+}
+
+void Scene::Register(Component& c) {
+  c.updateIndex_ = updatable_.size();
+  updatable_.push_back(&c);
+}
+
+void Scene::QueueStart(Component& c) {
+  if (c.startQueued_) return;
+  c.startQueued_ = true;
+  startQueue_.push_back(&c);
+}
+
+void Scene::RunStarts() {
+  if (startQueue_.empty()) return;
+  std::vector<Component*> queue;
+  queue.swap(startQueue_);
+  for (Component* c : queue) {
+    c->startQueued_ = false;
+    if (c->started_ || !c->awoken_ || !c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
+  }
+}
+
+void Scene::RunUpdates() {
+  const size_t count = updatable_.size();
+  size_t idle = 0;
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = updatable_[i];
+    if (!c) {
+      ++idle;
+      continue;
+    }
+    if (!c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+    c->Update();
+    if (!updatable_[i]->updates_) {
+      updatable_[i] = nullptr;
+      ++idle;
+    }
+  }
+  // Drop the slots of removed components and of components without a frame tick.
+  if (idle > 64 && idle * 2 > updatable_.size()) {
+    size_t out = 0;
+    for (Component* c : updatable_) {
+      if (!c) continue;
+      c->updateIndex_ = out;
+      updatable_[out++] = c;
+    }
+    updatable_.resize(out);
+  }
+}
+
+void Scene::FlushDestroyed() {
+  if (!delayedDestroy_.empty()) {
+    std::vector<DelayedDestroy> due;
+    auto keep = std::partition(delayedDestroy_.begin(), delayedDestroy_.end(),
+                               [this](const DelayedDestroy& d) {
+                                 return time.time < d.dueTime - kTimeEpsilon;
+                               });
+    due.assign(keep, delayedDestroy_.end());
+    delayedDestroy_.erase(keep, delayedDestroy_.end());
+    for (const DelayedDestroy& d : due) {
+      if (SceneObject* o = d.object.Get()) Destroy(*o);
+    }
+  }
+  while (!pendingComponentDestroy_.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingComponentDestroy_);
+    for (Component* c : batch) {
+      SceneObject& owner = *c->owner_;
+      if (owner.destroying_) continue;  // goes with its object
+      if (c->enabledCalled_) c->RunDisable();
+      if (c->awoken_) c->OnDestroy();
+      c->destroyed_ = true;
+      if (c->updateIndex_ < updatable_.size() && updatable_[c->updateIndex_] == c) {
+        updatable_[c->updateIndex_] = nullptr;
+      }
+      auto& list = owner.components_;
+      list.erase(std::find_if(list.begin(), list.end(),
+                              [c](const std::unique_ptr<Component>& p) { return p.get() == c; }));
+    }
+  }
+  while (!pendingDestroy_.empty()) {
+    std::vector<Ref<SceneObject>> batch;
+    batch.swap(pendingDestroy_);
+    for (const Ref<SceneObject>& ref : batch) {
+      SceneObject* o = ref.Get();
+      if (!o) continue;  // went with an ancestor earlier in this batch
+      // An object whose ancestor is also marked goes with that ancestor.
+      bool ancestorMarked = false;
+      for (SceneObject* p = o->parent_; p; p = p->parent_) ancestorMarked |= p->destroying_;
+      if (!ancestorMarked) DestroyNow(*o);
+    }
+  }
+}
+
+namespace {
+
+void MarkSubtree(SceneObject& o, std::vector<SceneObject*>& order) {
+  order.push_back(&o);
+  for (SceneObject* child : o.Children()) MarkSubtree(*child, order);
+}
+
+}  // namespace
+
+void Scene::DestroyNow(SceneObject& object) {
+  std::vector<SceneObject*> subtree;
+  MarkSubtree(object, subtree);
+  for (SceneObject* o : subtree) o->destroying_ = true;
+  // Disable first, in hierarchy order, then OnDestroy, then delete children before parents.
+  for (SceneObject* o : subtree) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.enabledCalled_) c.RunDisable();
+    }
+    routines_.StopOwnedBy(*o);
+  }
+  for (SceneObject* o : subtree) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component& c = *o->components_[i];
+      if (c.awoken_ && !c.destroyed_) c.OnDestroy();
+      c.destroyed_ = true;
+    }
+  }
+  auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), &object));
+  object.parent_ = nullptr;
+  for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
+    SceneObject* o = *it;
+    // A late OnDestroy may have parented a new object here; it goes too.
+    for (SceneObject* extra : std::vector<SceneObject*>(o->children_)) {
+      if (std::find(subtree.begin(), subtree.end(), extra) == subtree.end()) {
+        extra->parent_ = nullptr;
+        roots_.push_back(extra);
+        Destroy(*extra);
+      }
+    }
+    for (auto& c : o->components_) {
+      if (c->updateIndex_ < updatable_.size() && updatable_[c->updateIndex_] == c.get()) {
+        updatable_[c->updateIndex_] = nullptr;
+      }
+      if (c->startQueued_) {
+        startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()),
+                          startQueue_.end());
+      }
+    }
+    // Components go in reverse order of addition (a body after the colliders that shape it).
+    while (!o->components_.empty()) o->components_.pop_back();
+    delete o;
+    --objectCount_;
+  }
+}
+
+}  // namespace engine

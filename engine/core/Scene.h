@@ -1,0 +1,136 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+
+namespace engine {
+
+class PrefsStore;
+
+/// A subsystem the frame function drives in its physics step (the physics world).
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  /// Advances the system by one frame of `dt` seconds.
+  virtual void Step(float dt) = 0;
+};
+
+/// Owns every scene object and runs frames. One frame of duration dt, in this order:
+///   1. input for the frame (set by the runner before Step);
+///   2. Start for components that have not started;
+///   3. Update of every started, enabled component on an active object, in creation order;
+///   4. scene systems (physics: fixed steps, contacts and triggers);
+///   5. timed routines that are due, in the order they were started;
+///   6. due delayed destructions are marked, then every marked object is disabled and
+///      destroyed (its subtree with it).
+class Scene {
+ public:
+  Scene();
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Time time;
+  Input input;
+  /// The persistent store the game saves progress in (set by the runner or the test).
+  PrefsStore* prefs = nullptr;
+
+  /// A new active object with no components, at the top of the scene or under `parent`.
+  SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+  /// Marks `object` and its subtree for destruction at the end of this frame, or schedules
+  /// the mark `delay` seconds of game time from now.
+  void Destroy(SceneObject& object, float delay = 0);
+  /// Marks one component for removal at the end of this frame.
+  void Destroy(Component& component);
+
+  /// Runs one frame of `dt` seconds.
+  void Step(float dt);
+
+  const std::vector<SceneObject*>& Roots() const { return roots_; }
+  /// The object reached by a path of names from the top of the scene ("Root/Child").
+  SceneObject* Find(std::string_view path) const;
+  /// The first T in hierarchy order over the top-level objects.
+  template <class T>
+  T* FindFirst(bool includeInactive = false) const {
+    for (SceneObject* root : roots_) {
+      if (root->destroying_) continue;
+      if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindAll(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (SceneObject* root : roots_) {
+      if (!root->destroying_) root->CollectInChildren(out, includeInactive);
+    }
+    return out;
+  }
+  /// Number of live objects (marked ones included until they are destroyed).
+  size_t ObjectCount() const { return objectCount_; }
+
+  RoutineScheduler& Routines() { return routines_; }
+
+  /// The scene system of type T, created on first use.
+  template <class T>
+  T& GetSystem() {
+    for (auto& s : systems_) {
+      if (s.type == std::type_index(typeid(T))) return static_cast<T&>(*s.system);
+    }
+    auto owned = std::make_unique<T>(*this);
+    T& ref = *owned;
+    systems_.push_back({std::type_index(typeid(T)), std::move(owned)});
+    return ref;
+  }
+  template <class T>
+  T* FindSystem() const {
+    for (auto& s : systems_) {
+      if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+    }
+    return nullptr;
+  }
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+
+  struct SystemSlot {
+    std::type_index type;
+    std::unique_ptr<SceneSystem> system;
+  };
+  struct DelayedDestroy {
+    Ref<SceneObject> object;
+    double dueTime;
+  };
+
+  void RunStarts();
+  void RunUpdates();
+  void FlushDestroyed();
+  void DestroyNow(SceneObject& object);
+  void QueueStart(Component& c);
+  void Register(Component& c);
+  int NextInstanceId() { return ++lastInstanceId_; }
+
+  std::vector<SceneObject*> roots_;
+  std::vector<Component*> updatable_;    // creation order; nullptr once removed
+  std::vector<Component*> startQueue_;
+  std::vector<Ref<SceneObject>> pendingDestroy_;
+  std::vector<Component*> pendingComponentDestroy_;
+  std::vector<DelayedDestroy> delayedDestroy_;
+  std::vector<SystemSlot> systems_;
+  RoutineScheduler routines_{*this};
+  size_t objectCount_ = 0;
+  int lastInstanceId_ = 0;
+  bool tearingDown_ = false;
+};
+
+}  // namespace engine

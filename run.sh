@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the game in release and plays it: a window when there is a display, otherwise a
+# headless demo run whose log is printed.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+arena_ensure_packages "${ARENA_PACKAGES[@]}"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs" --target arena-sim >&2
+
+exec ./build/release/app/arena-sim --seconds 5 --report - "$@"

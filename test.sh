@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the test configuration (debug, AddressSanitizer + UndefinedBehaviorSanitizer, warnings
+# as errors) and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+arena_ensure_packages "${ARENA_PACKAGES[@]}"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$jobs"
+ctest --preset test -j "$jobs" "$@"
