@@ -1,9 +1,13 @@
 #include "engine/Engine.h"
 
 #include "engine/render/RenderTypes.h"
+#include "engine/ui/UITypes.h"
 
 namespace engine {
 
-void RegisterEngineTypes() { RegisterRenderTypes(); }
+void RegisterEngineTypes() {
+  RegisterRenderTypes();
+  RegisterUITypes();
+}
 
 }  // namespace engine

@@ -1,3 +1,5 @@
 #include "game/GameTypes.h"
 
-void RegisterGameTypes() {}
+#include "game/events/EventTypes.h"
+
+void RegisterGameTypes() { Brenvik::Events::RegisterEventTypes(); }

@@ -37,6 +37,12 @@ class TypeBuilder {
     info_.methods_.insert(info_.methods_.begin(), base->Methods().begin(), base->Methods().end());
   }
 
+  /// Names the editor's asset-menu entry and default file name of a settings asset type.
+  void AssetMenu(const char* entry, const char* defaultFileName) {
+    info_.assetMenuEntry_ = entry;
+    info_.defaultFileName_ = defaultFileName;
+  }
+
   /// Describes a field; `member` may belong to a base class of T.
   template <class C, class V>
   FieldInfo& Field(const char* name, V C::*member) {

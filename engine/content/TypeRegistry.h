@@ -110,6 +110,9 @@ class TypeInfo {
   /// A new record or asset of this type, as its root base converted to void.
   std::shared_ptr<void> CreateShared() const { return createShared_(); }
   bool CanCreate() const { return createComponent_ || createShared_; }
+  /// The editor's asset-menu entry and default file name (settings assets; "" otherwise).
+  const std::string& AssetMenuEntry() const { return assetMenuEntry_; }
+  const std::string& DefaultFileName() const { return defaultFileName_; }
 
  private:
   template <class T>
@@ -124,6 +127,8 @@ class TypeInfo {
   std::vector<MethodInfo> methods_;
   std::function<std::unique_ptr<Component>()> createComponent_;
   std::function<std::shared_ptr<void>()> createShared_;
+  std::string assetMenuEntry_;
+  std::string defaultFileName_;
 };
 
 /// Every type content can name. Filled once at start-up by explicit Register...Types calls.

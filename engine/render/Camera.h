@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+template <class T>
+class TypeBuilder;
+
+/// A perspective camera looking along its object's forward (+Z), up along its up (+Y).
+class Camera : public Component {
+ public:
+  /// Vertical field of view in degrees.
+  float fieldOfView = 60;
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+  Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+
+  /// The screen point of a world point for a screen of `screenSize` pixels: x right and y up
+  /// from the bottom-left corner, z the distance in front of the camera (negative behind).
+  Vec3 WorldToScreenPoint(Vec3 world, Vec2 screenSize) const;
+
+  /// The first enabled camera of the scene on an active object.
+  static Camera* Main(const class Scene& scene);
+
+  static void Describe(TypeBuilder<Camera>& t);
+};
+
+}  // namespace engine

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace engine {
+
+/// Registers the user-interface types with the type registry.
+void RegisterUITypes();
+
+}  // namespace engine
