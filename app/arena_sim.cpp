@@ -27,7 +27,8 @@ bool ReadText(const std::string& file, std::string& out) {
     return true;
   }
   std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
+  if (!in)
+    return false;
   std::ostringstream ss;
   ss << in.rdbuf();
   out = ss.str();
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     std::fputs(arena::Usage("arena-sim", false).c_str(), stdout);
     return 0;
   }
-  if (!parsed.error.empty()) return BadUsage(parsed.error);
+  if (!parsed.error.empty())
+    return BadUsage(parsed.error);
   const arena::RunOptions& options = parsed.options;
 
   std::vector<arena::ScriptCommand> script;
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
       return BadUsage("cannot read the script " + *options.scriptFile);
     }
     arena::ParsedScript ps = arena::ParseScript(text);
-    if (!ps.error.empty()) return BadUsage(ps.error);
+    if (!ps.error.empty())
+      return BadUsage(ps.error);
     script = std::move(ps.commands);
   }
 
@@ -75,7 +78,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "arena-sim: the progress store cannot be opened\n");
       return 1;
     }
-    while (!session.Finished()) session.Frame(options.dt);
+    while (!session.Finished())
+      session.Frame(options.dt);
     std::fflush(stdout);
     if (options.reportFile) {
       const std::string text = session.Report().dump(2) + "\n";

@@ -2,4 +2,6 @@
 
 #include "game/events/EventTypes.h"
 
-void RegisterGameTypes() { Brenvik::Events::RegisterEventTypes(); }
+void RegisterGameTypes() {
+  Brenvik::Events::RegisterEventTypes();
+}

@@ -11,7 +11,9 @@ std::string RunCommand(engine::Scene&, const ScriptCommand& command) {
   return "command '" + command.command + "' is not available yet";
 }
 
-int MatchesEnded(engine::Scene&) { return 0; }
+int MatchesEnded(engine::Scene&) {
+  return 0;
+}
 
 void FillReport(engine::Scene&, nlohmann::json& report) {
   report["state"] = nullptr;

@@ -19,18 +19,24 @@ namespace {
 constexpr double kTimeEpsilon = 1e-6;
 
 engine::TouchPhase PhaseOf(const std::string& name) {
-  if (name == "began") return engine::TouchPhase::Began;
-  if (name == "moved") return engine::TouchPhase::Moved;
-  if (name == "stationary") return engine::TouchPhase::Stationary;
-  if (name == "ended") return engine::TouchPhase::Ended;
+  if (name == "began")
+    return engine::TouchPhase::Began;
+  if (name == "moved")
+    return engine::TouchPhase::Moved;
+  if (name == "stationary")
+    return engine::TouchPhase::Stationary;
+  if (name == "ended")
+    return engine::TouchPhase::Ended;
   return engine::TouchPhase::Canceled;
 }
 }  // namespace
 
 std::string Session::ResolveContentDir(const std::string& option) {
-  if (!option.empty()) return option;
+  if (!option.empty())
+    return option;
   std::error_code ec;
-  if (std::filesystem::is_directory(ARENA_SOURCE_CONTENT_DIR, ec)) return ARENA_SOURCE_CONTENT_DIR;
+  if (std::filesystem::is_directory(ARENA_SOURCE_CONTENT_DIR, ec))
+    return ARENA_SOURCE_CONTENT_DIR;
   return "content";
 }
 
@@ -77,7 +83,8 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
   const double frameTime = scene_->time.time + dt;
   while (nextCommand_ < script_.size() && script_[nextCommand_].time <= frameTime + kTimeEpsilon) {
     RunCommand(script_[nextCommand_++]);
-    if (quit_) return;
+    if (quit_)
+      return;
   }
   std::vector<engine::Touch> touches = touches_.NextFrame();
   touches.insert(touches.end(), liveTouches.begin(), liveTouches.end());
@@ -86,10 +93,13 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
 }
 
 bool Session::Finished() const {
-  if (quit_) return true;
+  if (quit_)
+    return true;
   const double now = scene_->time.time;
-  if (options_.seconds) return now >= *options_.seconds - kTimeEpsilon;
-  if (options_.autoplay) return GameBridge::MatchesEnded(*scene_) >= options_.matches;
+  if (options_.seconds)
+    return now >= *options_.seconds - kTimeEpsilon;
+  if (options_.autoplay)
+    return GameBridge::MatchesEnded(*scene_) >= options_.matches;
   const double last = script_.empty() ? 0.0 : script_.back().time;
   return nextCommand_ >= script_.size() && now >= last + 1.0 - kTimeEpsilon;
 }

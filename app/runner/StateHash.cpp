@@ -14,14 +14,16 @@ void HashObject(StateHash& h, const engine::SceneObject& o) {
   const engine::Quat q = o.LocalRotation();
   const float r[4] = {q.x, q.y, q.z, q.w};
   h.Bytes(r, sizeof r);
-  for (const engine::SceneObject* child : o.Children()) HashObject(h, *child);
+  for (const engine::SceneObject* child : o.Children())
+    HashObject(h, *child);
 }
 }  // namespace
 
 void StateHash::Scene(const engine::Scene& scene) {
   Value(scene.time.frameCount);
   Value(scene.time.time);
-  for (const engine::SceneObject* root : scene.Roots()) HashObject(*this, *root);
+  for (const engine::SceneObject* root : scene.Roots())
+    HashObject(*this, *root);
 }
 
 std::string StateHash::Hex() const {

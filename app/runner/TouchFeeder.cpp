@@ -12,7 +12,8 @@ void TouchFeeder::Finger(TouchPhase phase, engine::Vec2 position) {
   auto it = std::find_if(touches_.begin(), touches_.end(),
                          [](const Touch& t) { return t.fingerId == 0; });
   if (it == touches_.end()) {
-    if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) return;
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled)
+      return;
     touches_.insert(touches_.begin(), Touch{0, TouchPhase::Began, position});
     return;
   }
@@ -21,7 +22,8 @@ void TouchFeeder::Finger(TouchPhase phase, engine::Vec2 position) {
 }
 
 void TouchFeeder::Fingers(int count, engine::Vec2 centre) {
-  for (Touch& t : touches_) t.phase = TouchPhase::Ended;
+  for (Touch& t : touches_)
+    t.phase = TouchPhase::Ended;
   for (int i = 0; i < count; ++i) {
     touches_.push_back(
         Touch{100 + i, TouchPhase::Began, centre + engine::Vec2(60.0f * static_cast<float>(i), 0)});
@@ -34,7 +36,8 @@ std::vector<Touch> TouchFeeder::NextFrame() {
   std::erase_if(touches_, [](const Touch& t) {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
   });
-  for (Touch& t : touches_) t.phase = TouchPhase::Stationary;
+  for (Touch& t : touches_)
+    t.phase = TouchPhase::Stationary;
   return frame;
 }
 

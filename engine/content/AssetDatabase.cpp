@@ -14,7 +14,9 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 const char* KindName(TypeKind k) {
   switch (k) {
@@ -33,14 +35,18 @@ const char* KindName(TypeKind k) {
 int ReadLayer(const Json& v, LoadContext& ctx) {
   if (v.is_number_integer()) {
     const int layer = v.get<int>();
-    if (layer < 0 || layer > 31) ctx.Fail("layer must be in 0..31");
+    if (layer < 0 || layer > 31)
+      ctx.Fail("layer must be in 0..31");
     return layer;
   }
   if (v.is_string()) {
     const std::string name = v.get<std::string>();
-    if (name == "Default") return Layers::kDefault;
-    if (name == "IgnoreRaycast") return Layers::kIgnoreRaycast;
-    if (name == "UI") return Layers::kUI;
+    if (name == "Default")
+      return Layers::kDefault;
+    if (name == "IgnoreRaycast")
+      return Layers::kIgnoreRaycast;
+    if (name == "UI")
+      return Layers::kUI;
     ctx.Fail("unknown layer " + Quote(name));
   }
   ctx.Fail("expected a layer number or name");
@@ -60,7 +66,8 @@ SceneObject& CloneObject(const SceneObject& source, Scene& scene, SceneObject* p
   ctx.Add(&source, &copy);
   for (const auto& c : source.Components()) {
     const TypeInfo* type = c->Type();
-    if (!type || !type->CanCreate()) continue;
+    if (!type || !type->CanCreate())
+      continue;
     std::unique_ptr<Component> made = type->CreateComponent();
     made->SetEnabled(c->Enabled());
     Component* attached = copy.Attach(std::move(made), type, false);
@@ -80,7 +87,8 @@ SceneObject& CloneTree(Scene& scene, const Template& source, SceneObject* parent
   for (const auto& [from, to] : components) {
     const void* s = static_cast<const Component*>(from);
     void* d = static_cast<Component*>(to);
-    for (const FieldInfo& f : from->Type()->Fields()) f.copy(s, d, ctx);
+    for (const FieldInfo& f : from->Type()->Fields())
+      f.copy(s, d, ctx);
   }
   return root;
 }
@@ -101,7 +109,8 @@ AssetDatabase::~AssetDatabase() = default;
 Json AssetDatabase::ReadJson(const std::string& path, const LoadContext* referrer) {
   std::optional<std::string> text = source_->Read(path);
   if (!text) {
-    if (referrer) referrer->Fail("cannot read " + Quote(path));
+    if (referrer)
+      referrer->Fail("cannot read " + Quote(path));
     throw ContentError(path, "", "cannot read the file");
   }
   try {
@@ -113,26 +122,32 @@ Json AssetDatabase::ReadJson(const std::string& path, const LoadContext* referre
 
 void AssetDatabase::ReadFields(const TypeInfo& type, void* owner, const Json& object,
                                LoadContext& ctx, std::initializer_list<const char*> reserved) {
-  if (!object.is_object()) ctx.Fail("expected an object, found " + object.dump());
+  if (!object.is_object())
+    ctx.Fail("expected an object, found " + object.dump());
   for (auto it = object.begin(); it != object.end(); ++it) {
     bool skip = false;
-    for (const char* r : reserved) skip |= it.key() == r;
-    if (skip) continue;
+    for (const char* r : reserved)
+      skip |= it.key() == r;
+    if (skip)
+      continue;
     LoadContext::Scope at(ctx, it.key());
     const FieldInfo* field = type.FindField(it.key());
-    if (!field) ctx.Fail("unknown field " + Quote(it.key()) + " of " + type.Name());
+    if (!field)
+      ctx.Fail("unknown field " + Quote(it.key()) + " of " + type.Name());
     field->read(owner, it.value(), ctx);
   }
 }
 
 SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObject* parent,
                                       LoadContext& ctx) {
-  if (!node.is_object()) ctx.Fail("expected an object node, found " + node.dump());
-  static const char* kKeys[] = {"name",     "tag",        "layer",    "active",  "position",
-                                "rotation", "scale",      "components", "children", "template"};
+  if (!node.is_object())
+    ctx.Fail("expected an object node, found " + node.dump());
+  static const char* kKeys[] = {"name",     "tag",   "layer",      "active",   "position",
+                                "rotation", "scale", "components", "children", "template"};
   for (auto it = node.begin(); it != node.end(); ++it) {
     bool known = false;
-    for (const char* k : kKeys) known |= it.key() == k;
+    for (const char* k : kKeys)
+      known |= it.key() == k;
     if (!known) {
       LoadContext::Scope at(ctx, it.key());
       ctx.Fail("unknown key " + Quote(it.key()) + " of an object");
@@ -142,9 +157,11 @@ SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObjec
   SceneObject* object;
   if (node.contains("template")) {
     LoadContext::Scope at(ctx, "template");
-    if (!node["template"].is_string()) ctx.Fail("expected a template path");
+    if (!node["template"].is_string())
+      ctx.Fail("expected a template path");
     auto t = LoadTemplate(node["template"].get<std::string>(), &ctx);
-    if (!t->IsBuilt()) ctx.Fail("template " + Quote(t->Path()) + " contains itself");
+    if (!t->IsBuilt())
+      ctx.Fail("template " + Quote(t->Path()) + " contains itself");
     object = &CloneTree(scene, *t, parent);
   } else {
     object = &scene.CreateObject("Object", parent);
@@ -188,7 +205,8 @@ SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObjec
   if (node.contains("components")) {
     LoadContext::Scope at(ctx, "components");
     const Json& list = node["components"];
-    if (!list.is_array()) ctx.Fail("expected a list of components");
+    if (!list.is_array())
+      ctx.Fail("expected a list of components");
     for (size_t i = 0; i < list.size(); ++i) {
       LoadContext::Scope item(ctx, i);
       const Json& c = list[i];
@@ -215,13 +233,15 @@ SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObjec
       }
       Component* attached = object->Attach(std::move(made), type, false);
       ReadFields(*type, static_cast<Component*>(attached), c, ctx, {"type", "enabled"});
-      if (loading_) loading_->emplace_back(attached, ctx.Pointer());
+      if (loading_)
+        loading_->emplace_back(attached, ctx.Pointer());
     }
   }
   if (node.contains("children")) {
     LoadContext::Scope at(ctx, "children");
     const Json& list = node["children"];
-    if (!list.is_array()) ctx.Fail("expected a list of children");
+    if (!list.is_array())
+      ctx.Fail("expected a list of children");
     for (size_t i = 0; i < list.size(); ++i) {
       LoadContext::Scope item(ctx, i);
       BuildNode(list[i], scene, object, ctx);
@@ -236,9 +256,9 @@ void AssetDatabase::CheckRequired(const std::vector<std::pair<Component*, std::s
     const TypeInfo* type = component->Type();
     for (const FieldInfo& f : type->Fields()) {
       if (f.required && !f.isSet(static_cast<const Component*>(component))) {
-        throw ContentError(ctx.File(), pointer,
-                           "required field " + Quote(f.name) + " of " + type->Name() +
-                               " is not set");
+        throw ContentError(
+            ctx.File(), pointer,
+            "required field " + Quote(f.name) + " of " + type->Name() + " is not set");
       }
     }
   }
@@ -246,7 +266,8 @@ void AssetDatabase::CheckRequired(const std::vector<std::pair<Component*, std::s
 
 std::shared_ptr<const Template> AssetDatabase::LoadTemplate(const std::string& path,
                                                             const LoadContext* referrer) {
-  if (auto it = templates_.find(path); it != templates_.end()) return it->second;
+  if (auto it = templates_.find(path); it != templates_.end())
+    return it->second;
   Json json = ReadJson(path, referrer);
   auto t = std::make_shared<Template>(path, nullptr);
   templates_[path] = t;
@@ -271,7 +292,8 @@ std::shared_ptr<const Template> AssetDatabase::LoadTemplate(const std::string& p
 
 std::shared_ptr<Asset> AssetDatabase::LoadAsset(const std::string& path,
                                                 const LoadContext* referrer) {
-  if (auto it = assets_.find(path); it != assets_.end()) return it->second;
+  if (auto it = assets_.find(path); it != assets_.end())
+    return it->second;
   Json json = ReadJson(path, referrer);
   LoadContext ctx(*this, path);
   if (!json.is_object() || !json.contains("type") || !json["type"].is_string()) {
@@ -300,14 +322,17 @@ std::shared_ptr<Asset> AssetDatabase::ReadAssetValue(const Json& value, const Ty
     const TypeInfo* type = &declared;
     if (value.contains("type")) {
       LoadContext::Scope at(ctx, "type");
-      if (!value["type"].is_string()) ctx.Fail("expected a type name");
+      if (!value["type"].is_string())
+        ctx.Fail("expected a type name");
       type = TypeRegistry::Instance().Find(value["type"].get<std::string>());
-      if (!type) ctx.Fail("unknown type " + value["type"].dump());
+      if (!type)
+        ctx.Fail("unknown type " + value["type"].dump());
     }
     if (type->Kind() != TypeKind::Asset || !type->CanCreate()) {
       ctx.Fail(type->Name() + " cannot be made inline");
     }
-    if (!type->IsA(declared)) ctx.Fail(type->Name() + " is not a " + declared.Name());
+    if (!type->IsA(declared))
+      ctx.Fail(type->Name() + " is not a " + declared.Name());
     asset = std::static_pointer_cast<Asset>(type->CreateShared());
     ReadFields(*type, asset.get(), value, ctx, {"type"});
   } else {
@@ -340,15 +365,20 @@ std::shared_ptr<Record> AssetDatabase::LoadRecord(const std::string& path, const
 
 std::shared_ptr<Record> AssetDatabase::ReadRecordValue(const Json& value, const TypeInfo& declared,
                                                        LoadContext& ctx) {
-  if (value.is_string()) return LoadRecord(value.get<std::string>(), declared, &ctx);
-  if (!value.is_object()) ctx.Fail("expected a record object or path, found " + value.dump());
+  if (value.is_string())
+    return LoadRecord(value.get<std::string>(), declared, &ctx);
+  if (!value.is_object())
+    ctx.Fail("expected a record object or path, found " + value.dump());
   const TypeInfo* type = &declared;
   if (value.contains("type")) {
     LoadContext::Scope at(ctx, "type");
-    if (!value["type"].is_string()) ctx.Fail("expected a type name");
+    if (!value["type"].is_string())
+      ctx.Fail("expected a type name");
     type = TypeRegistry::Instance().Find(value["type"].get<std::string>());
-    if (!type) ctx.Fail("unknown type " + value["type"].dump());
-    if (!type->IsA(declared)) ctx.Fail(type->Name() + " is not a " + declared.Name());
+    if (!type)
+      ctx.Fail("unknown type " + value["type"].dump());
+    if (!type->IsA(declared))
+      ctx.Fail(type->Name() + " is not a " + declared.Name());
   }
   if (type->Kind() != TypeKind::Record || !type->CanCreate()) {
     ctx.Fail(type->Name() + " is not a record type");
@@ -388,15 +418,18 @@ void AssetDatabase::LoadScene(const std::string& path, Scene& scene) {
   loading_ = outer;
   ctx.RunDeferred();
   CheckRequired(loaded, ctx);
-  for (SceneObject* root : roots) root->RunPendingAwake();
+  for (SceneObject* root : roots)
+    root->RunPendingAwake();
 }
 
 void AssetDatabase::LoadEverything() {
   for (const std::string& path : source_->List("templates")) {
-    if (path.ends_with(".json")) LoadTemplate(path);
+    if (path.ends_with(".json"))
+      LoadTemplate(path);
   }
   for (const std::string& path : source_->List("assets")) {
-    if (!path.ends_with(".json")) continue;
+    if (!path.ends_with(".json"))
+      continue;
     Json json = ReadJson(path, nullptr);
     if (json.is_object() && json.contains("type") && json["type"].is_string()) {
       const TypeInfo* type = TypeRegistry::Instance().Find(json["type"].get<std::string>());

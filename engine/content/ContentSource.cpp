@@ -12,21 +12,26 @@ namespace fs = std::filesystem;
 namespace {
 // Content paths never leave the content root.
 bool IsSafeRelative(const std::string& path) {
-  if (path.empty() || path.front() == '/') return false;
+  if (path.empty() || path.front() == '/')
+    return false;
   for (const auto& part : fs::path(path)) {
-    if (part == "..") return false;
+    if (part == "..")
+      return false;
   }
   return true;
 }
 }  // namespace
 
 std::optional<std::string> DirectorySource::Read(const std::string& path) const {
-  if (!IsSafeRelative(path)) return std::nullopt;
+  if (!IsSafeRelative(path))
+    return std::nullopt;
   std::ifstream in(fs::path(root_) / path, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in)
+    return std::nullopt;
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
+  if (in.bad())
+    return std::nullopt;
   return ss.str();
 }
 
@@ -49,7 +54,8 @@ void MemorySource::Add(std::string path, std::string text) {
 
 std::optional<std::string> MemorySource::Read(const std::string& path) const {
   for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
-    if (it->first == path) return it->second;
+    if (it->first == path)
+      return it->second;
   }
   return std::nullopt;
 }
@@ -58,8 +64,7 @@ std::vector<std::string> MemorySource::List(const std::string& folder) const {
   std::vector<std::string> out;
   const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const auto& f : files_) {
-    if (f.first.rfind(prefix, 0) == 0 &&
-        std::find(out.begin(), out.end(), f.first) == out.end()) {
+    if (f.first.rfind(prefix, 0) == 0 && std::find(out.begin(), out.end(), f.first) == out.end()) {
       out.push_back(f.first);
     }
   }

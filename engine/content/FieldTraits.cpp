@@ -28,7 +28,8 @@ std::string JsonTypeName(const Json& v) {
 }
 
 float ReadFloat(const Json& v, LoadContext& ctx) {
-  if (!v.is_number()) ctx.Fail("expected a number, found " + JsonTypeName(v));
+  if (!v.is_number())
+    ctx.Fail("expected a number, found " + JsonTypeName(v));
   const double d = v.get<double>();
   if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max()) {
     ctx.Fail("number " + v.dump() + " does not fit a 32-bit float");
@@ -58,13 +59,15 @@ std::string FormatFloat(float f) {
 
 SceneObject* ResolveObject(std::string_view path, LoadContext& ctx) {
   SceneObject* o = ctx.FindObject(path);
-  if (!o) ctx.Fail("no object at path \"" + std::string(path) + "\"");
+  if (!o)
+    ctx.Fail("no object at path \"" + std::string(path) + "\"");
   return o;
 }
 
 const TypeInfo& RequireType(const std::type_info& id, const char* what) {
   const TypeInfo* t = TypeRegistry::Instance().Find(id);
-  if (!t) throw std::logic_error(std::string("unregistered ") + what + " type " + id.name());
+  if (!t)
+    throw std::logic_error(std::string("unregistered ") + what + " type " + id.name());
   return *t;
 }
 
@@ -115,13 +118,15 @@ CallArg ReadConstant(const Json& v, MethodArgKind kind, LoadContext& ctx) {
 }  // namespace
 
 void ReadBindings(const Json& v, CallbacksBase& list, MethodArgKind listArg, LoadContext& ctx) {
-  if (!v.is_array()) ctx.Fail("expected a list of bindings, found " + JsonTypeName(v));
+  if (!v.is_array())
+    ctx.Fail("expected a list of bindings, found " + JsonTypeName(v));
   list.Bindings().clear();
   list.Bindings().resize(v.size());
   for (size_t i = 0; i < v.size(); ++i) {
     LoadContext::Scope at(ctx, i);
     const Json& b = v[i];
-    if (!b.is_object()) ctx.Fail("expected a binding object, found " + JsonTypeName(b));
+    if (!b.is_object())
+      ctx.Fail("expected a binding object, found " + JsonTypeName(b));
     for (auto it = b.begin(); it != b.end(); ++it) {
       if (it.key() != "object" && it.key() != "component" && it.key() != "method" &&
           it.key() != "arg") {
@@ -146,8 +151,8 @@ void ReadBindings(const Json& v, CallbacksBase& list, MethodArgKind listArg, Loa
         object = ResolveObject(objectPath, ctx);
       }
       const TypeRegistry& registry = TypeRegistry::Instance();
-      const TypeInfo* type = typeName == "SceneObject" ? &registry.SceneObjectType()
-                                                        : registry.Find(typeName);
+      const TypeInfo* type =
+          typeName == "SceneObject" ? &registry.SceneObjectType() : registry.Find(typeName);
       if (!type) {
         LoadContext::Scope at(ctx, "component");
         ctx.Fail("unknown type \"" + typeName + "\"");
@@ -194,14 +199,16 @@ void ReadBindings(const Json& v, CallbacksBase& list, MethodArgKind listArg, Loa
 void CopyBindings(const CallbacksBase& source, CallbacksBase& target, CloneContext& ctx) {
   target.Bindings() = source.Bindings();
   for (CallbackBinding& b : target.Bindings()) {
-    if (Object* t = b.target.Get()) b.target = Ref<Object>(ctx.Map(t));
+    if (Object* t = b.target.Get())
+      b.target = Ref<Object>(ctx.Map(t));
   }
 }
 
 std::string DescribeBindings(const CallbacksBase& list) {
   std::string out;
   for (const CallbackBinding& b : list.Bindings()) {
-    if (!out.empty()) out += "; ";
+    if (!out.empty())
+      out += "; ";
     out += b.description;
   }
   return out.empty() ? "(empty)" : out;

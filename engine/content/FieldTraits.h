@@ -44,18 +44,22 @@ constexpr MethodArgKind ListArgKindOf(const Callbacks<A...>*) {
     return MethodArgKind::None;
   } else {
     using First = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
-    if constexpr (std::is_same_v<First, bool>) return MethodArgKind::Bool;
-    if constexpr (std::is_same_v<First, int>) return MethodArgKind::Int;
-    if constexpr (std::is_same_v<First, float>) return MethodArgKind::Float;
-    if constexpr (std::is_same_v<First, std::string>) return MethodArgKind::String;
+    if constexpr (std::is_same_v<First, bool>)
+      return MethodArgKind::Bool;
+    if constexpr (std::is_same_v<First, int>)
+      return MethodArgKind::Int;
+    if constexpr (std::is_same_v<First, float>)
+      return MethodArgKind::Float;
+    if constexpr (std::is_same_v<First, std::string>)
+      return MethodArgKind::String;
     return MethodArgKind::None;
   }
 }
 
 template <class T>
-concept ValueRecordType = std::is_class_v<T> && requires { &T::Describe; } &&
-                          !std::is_base_of_v<Record, T> && !std::is_base_of_v<Asset, T> &&
-                          !std::is_base_of_v<Object, T>;
+concept ValueRecordType = std::is_class_v<T> && requires {
+  &T::Describe;
+} && !std::is_base_of_v<Record, T> && !std::is_base_of_v<Asset, T> && !std::is_base_of_v<Object, T>;
 }  // namespace detail
 
 /// Default copy: plain assignment. Default "is set": always.
@@ -69,7 +73,8 @@ template <>
 struct FieldTraits<bool> : PlainTraits<bool> {
   static constexpr FieldKind kKind = FieldKind::Bool;
   static void Read(const Json& v, bool& out, LoadContext& ctx) {
-    if (!v.is_boolean()) ctx.Fail("expected true or false, found " + detail::JsonTypeName(v));
+    if (!v.is_boolean())
+      ctx.Fail("expected true or false, found " + detail::JsonTypeName(v));
     out = v.get<bool>();
   }
   static std::string Describe(const bool& v) { return v ? "true" : "false"; }
@@ -80,7 +85,8 @@ struct FieldTraits<int> : PlainTraits<int> {
   static constexpr FieldKind kKind = FieldKind::Int;
   static void Read(const Json& v, int& out, LoadContext& ctx) {
     if (!v.is_number_integer()) {
-      if (v.is_number_float()) ctx.Fail("expected a whole number, found " + v.dump());
+      if (v.is_number_float())
+        ctx.Fail("expected a whole number, found " + v.dump());
       ctx.Fail("expected a whole number, found " + detail::JsonTypeName(v));
     }
     const auto wide = v.get<long long>();
@@ -103,7 +109,8 @@ template <>
 struct FieldTraits<std::string> : PlainTraits<std::string> {
   static constexpr FieldKind kKind = FieldKind::String;
   static void Read(const Json& v, std::string& out, LoadContext& ctx) {
-    if (!v.is_string()) ctx.Fail("expected a text, found " + detail::JsonTypeName(v));
+    if (!v.is_string())
+      ctx.Fail("expected a text, found " + detail::JsonTypeName(v));
     out = v.get<std::string>();
   }
   static std::string Describe(const std::string& v) { return v; }
@@ -171,7 +178,8 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : PlainTraits<E> {
       out = static_cast<E>(v.get<int>());
       return;
     }
-    if (!v.is_string()) ctx.Fail("expected a name, found " + detail::JsonTypeName(v));
+    if (!v.is_string())
+      ctx.Fail("expected a name, found " + detail::JsonTypeName(v));
     const auto value = info ? info->ValueOf(v.get<std::string>()) : std::nullopt;
     if (!value) {
       ctx.Fail("unknown value \"" + v.get<std::string>() + "\"" +
@@ -194,7 +202,8 @@ struct FieldTraits<Ref<SceneObject>> {
       out = nullptr;
       return;
     }
-    if (!v.is_string()) ctx.Fail("expected an object path, found " + detail::JsonTypeName(v));
+    if (!v.is_string())
+      ctx.Fail("expected an object path, found " + detail::JsonTypeName(v));
     const std::string path = v.get<std::string>();
     ctx.Defer([&out, path, &ctx] { out = detail::ResolveObject(path, ctx); });
   }
@@ -214,11 +223,13 @@ struct FieldTraits<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject>>> {
       out = nullptr;
       return;
     }
-    if (!v.is_string()) ctx.Fail("expected an object path, found " + detail::JsonTypeName(v));
+    if (!v.is_string())
+      ctx.Fail("expected an object path, found " + detail::JsonTypeName(v));
     const std::string path = v.get<std::string>();
     ctx.Defer([&out, path, &ctx] {
       T* c = detail::ResolveObject(path, ctx)->template GetComponent<T>();
-      if (!c) ctx.Fail("object \"" + path + "\" has no " + TypeLabel());
+      if (!c)
+        ctx.Fail("object \"" + path + "\" has no " + TypeLabel());
       out = c;
     });
   }
@@ -246,7 +257,8 @@ struct FieldTraits<TemplateRef<T>> {
       out = TemplateRef<T>();
       return;
     }
-    if (!v.is_string()) ctx.Fail("expected a template path, found " + detail::JsonTypeName(v));
+    if (!v.is_string())
+      ctx.Fail("expected a template path, found " + detail::JsonTypeName(v));
     const std::string path = v.get<std::string>();
     out = TemplateRef<T>(ctx.Assets().LoadTemplate(path, &ctx));
     if constexpr (!std::is_same_v<T, SceneObject>) {
@@ -297,7 +309,8 @@ struct FieldTraits<std::shared_ptr<R>, std::enable_if_t<std::is_base_of_v<Record
   static void Copy(const std::shared_ptr<R>& s, std::shared_ptr<R>& d, CloneContext&) { d = s; }
   static bool IsSet(const std::shared_ptr<R>& v) { return v != nullptr; }
   static std::string Describe(const std::shared_ptr<R>& v) {
-    if (!v) return "none";
+    if (!v)
+      return "none";
     const TypeInfo* t = TypeRegistry::Instance().Find(typeid(*v));
     return t ? t->Name() : "record";
   }
@@ -309,12 +322,14 @@ struct FieldTraits<R, std::enable_if_t<detail::ValueRecordType<R>>> {
   static constexpr FieldKind kKind = FieldKind::ValueRecord;
   static void Read(const Json& v, R& out, LoadContext& ctx) {
     const TypeInfo& type = detail::RequireType(typeid(R), "record");
-    if (!v.is_object()) ctx.Fail("expected an object, found " + detail::JsonTypeName(v));
+    if (!v.is_object())
+      ctx.Fail("expected an object, found " + detail::JsonTypeName(v));
     AssetDatabase::ReadFields(type, &out, v, ctx, {});
   }
   static void Copy(const R& s, R& d, CloneContext& ctx) {
     const TypeInfo& type = detail::RequireType(typeid(R), "record");
-    for (const FieldInfo& f : type.Fields()) f.copy(&s, &d, ctx);
+    for (const FieldInfo& f : type.Fields())
+      f.copy(&s, &d, ctx);
   }
   static bool IsSet(const R&) { return true; }
   static std::string Describe(const R&) {
@@ -328,7 +343,8 @@ template <class X>
 struct FieldTraits<std::vector<X>> {
   static constexpr FieldKind kKind = FieldKind::List;
   static void Read(const Json& v, std::vector<X>& out, LoadContext& ctx) {
-    if (!v.is_array()) ctx.Fail("expected a list, found " + detail::JsonTypeName(v));
+    if (!v.is_array())
+      ctx.Fail("expected a list, found " + detail::JsonTypeName(v));
     out.clear();
     out.resize(v.size());  // sized once: deferred references keep element addresses
     for (size_t i = 0; i < v.size(); ++i) {
@@ -339,7 +355,8 @@ struct FieldTraits<std::vector<X>> {
   static void Copy(const std::vector<X>& s, std::vector<X>& d, CloneContext& ctx) {
     d.clear();
     d.resize(s.size());
-    for (size_t i = 0; i < s.size(); ++i) FieldTraits<X>::Copy(s[i], d[i], ctx);
+    for (size_t i = 0; i < s.size(); ++i)
+      FieldTraits<X>::Copy(s[i], d[i], ctx);
   }
   static bool IsSet(const std::vector<X>&) { return true; }
   static std::string Describe(const std::vector<X>& v) {

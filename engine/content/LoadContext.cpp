@@ -23,7 +23,8 @@ std::string Escape(std::string_view s) {
 
 std::string LoadContext::Pointer() const {
   std::string p;
-  for (const std::string& s : segments_) p += "/" + s;
+  for (const std::string& s : segments_)
+    p += "/" + s;
   return p;
 }
 
@@ -35,7 +36,9 @@ LoadContext::Scope::Scope(LoadContext& ctx, size_t index) : ctx_(ctx) {
   ctx_.segments_.push_back(std::to_string(index));
 }
 
-LoadContext::Scope::~Scope() { ctx_.segments_.pop_back(); }
+LoadContext::Scope::~Scope() {
+  ctx_.segments_.pop_back();
+}
 
 void LoadContext::Fail(const std::string& problem) const {
   throw ContentError(file_, Pointer(), problem);

@@ -45,7 +45,8 @@ class TemplateRef {
 
   /// The root's T on the prototype, for reading template data (ids, tags, offsets).
   T* Prototype() const {
-    if (!template_ || !template_->IsBuilt()) return nullptr;
+    if (!template_ || !template_->IsBuilt())
+      return nullptr;
     if constexpr (std::is_same_v<T, SceneObject>) {
       return &template_->Root();
     } else {
@@ -58,7 +59,8 @@ class TemplateRef {
 
   /// Instantiates the template; returns the new root's T.
   T* Instantiate(Scene& scene, SceneObject* parent = nullptr) const {
-    if (!template_) return nullptr;
+    if (!template_)
+      return nullptr;
     SceneObject& root = engine::Instantiate(scene, *template_, parent);
     if constexpr (std::is_same_v<T, SceneObject>) {
       return &root;

@@ -31,7 +31,8 @@ class TypeBuilder {
   void Base() {
     static_assert(std::is_base_of_v<B, T>);
     const TypeInfo* base = TypeRegistry::Instance().Find(typeid(B));
-    if (!base) throw std::logic_error("base type registered after " + info_.Name());
+    if (!base)
+      throw std::logic_error("base type registered after " + info_.Name());
     info_.base_ = base;
     info_.fields_.insert(info_.fields_.begin(), base->Fields().begin(), base->Fields().end());
     info_.methods_.insert(info_.methods_.begin(), base->Methods().begin(), base->Methods().end());
@@ -51,7 +52,8 @@ class TypeBuilder {
     FieldInfo f;
     f.name = name;
     f.kind = Traits::kKind;
-    if constexpr (std::is_enum_v<V>) f.enumInfo = TypeRegistry::Instance().FindEnum(typeid(V));
+    if constexpr (std::is_enum_v<V>)
+      f.enumInfo = TypeRegistry::Instance().FindEnum(typeid(V));
     f.read = [member](void* owner, const Json& v, LoadContext& ctx) {
       Traits::Read(v, Self(owner)->*member, ctx);
     };
@@ -72,7 +74,8 @@ class TypeBuilder {
     m.name = name;
     m.arg = MethodArgKind::None;
     m.invoke = [fn](Object& target, const CallArg&) {
-      if (T* self = dynamic_cast<T*>(&target)) (self->*fn)();
+      if (T* self = dynamic_cast<T*>(&target))
+        (self->*fn)();
     };
     return AddMethod(std::move(m));
   }
@@ -84,7 +87,8 @@ class TypeBuilder {
     m.arg = ArgKind<Arg>();
     m.invoke = [fn](Object& target, const CallArg& arg) {
       T* self = dynamic_cast<T*>(&target);
-      if (!self) return;
+      if (!self)
+        return;
       if constexpr (std::is_empty_v<Arg>) {
         (self->*fn)(Arg{});
       } else if (const Arg* value = std::get_if<Arg>(&arg)) {
@@ -97,10 +101,14 @@ class TypeBuilder {
  private:
   template <class A>
   static constexpr MethodArgKind ArgKind() {
-    if constexpr (std::is_same_v<A, bool>) return MethodArgKind::Bool;
-    if constexpr (std::is_same_v<A, int>) return MethodArgKind::Int;
-    if constexpr (std::is_same_v<A, float>) return MethodArgKind::Float;
-    if constexpr (std::is_same_v<A, std::string>) return MethodArgKind::String;
+    if constexpr (std::is_same_v<A, bool>)
+      return MethodArgKind::Bool;
+    if constexpr (std::is_same_v<A, int>)
+      return MethodArgKind::Int;
+    if constexpr (std::is_same_v<A, float>)
+      return MethodArgKind::Float;
+    if constexpr (std::is_same_v<A, std::string>)
+      return MethodArgKind::String;
     static_assert(std::is_empty_v<A> || std::is_same_v<A, bool> || std::is_same_v<A, int> ||
                       std::is_same_v<A, float> || std::is_same_v<A, std::string>,
                   "bindable methods take no argument or one plain value");
@@ -116,7 +124,8 @@ class TypeBuilder {
 
 template <class T>
 TypeInfo& TypeRegistry::Register(std::string name) {
-  if (auto it = byId_.find(std::type_index(typeid(T))); it != byId_.end()) return *it->second;
+  if (auto it = byId_.find(std::type_index(typeid(T))); it != byId_.end())
+    return *it->second;
   TypeKind kind = TypeKind::ValueRecord;
   if constexpr (std::is_base_of_v<Component, T>) {
     kind = TypeKind::Component;

@@ -7,21 +7,24 @@ namespace engine {
 
 std::optional<int> EnumInfo::ValueOf(std::string_view valueName) const {
   for (const auto& [n, v] : values) {
-    if (n == valueName) return v;
+    if (n == valueName)
+      return v;
   }
   return std::nullopt;
 }
 
 std::string EnumInfo::NameOf(int value) const {
   for (const auto& [n, v] : values) {
-    if (v == value) return n;
+    if (v == value)
+      return n;
   }
   return std::to_string(value);
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view name) const {
   for (const FieldInfo& f : fields_) {
-    if (f.name == name) return &f;
+    if (f.name == name)
+      return &f;
   }
   return nullptr;
 }
@@ -29,14 +32,16 @@ const FieldInfo* TypeInfo::FindField(std::string_view name) const {
 const MethodInfo* TypeInfo::FindMethod(std::string_view name) const {
   // Later entries (the derived type's) take precedence over inherited ones.
   for (auto it = methods_.rbegin(); it != methods_.rend(); ++it) {
-    if (it->name == name) return &*it;
+    if (it->name == name)
+      return &*it;
   }
   return nullptr;
 }
 
 bool TypeInfo::IsA(const TypeInfo& other) const {
   for (const TypeInfo* t = this; t; t = t->base_) {
-    if (t == &other) return true;
+    if (t == &other)
+      return true;
   }
   return false;
 }
@@ -54,7 +59,8 @@ TypeRegistry::TypeRegistry() {
   setActive.arg = MethodArgKind::Bool;
   setActive.invoke = [](Object& target, const CallArg& arg) {
     auto* o = dynamic_cast<SceneObject*>(&target);
-    if (const bool* v = std::get_if<bool>(&arg); o && v) o->SetActive(*v);
+    if (const bool* v = std::get_if<bool>(&arg); o && v)
+      o->SetActive(*v);
   };
   sceneObjectType_->methods_.push_back(std::move(setActive));
 }

@@ -144,7 +144,8 @@ class TypeRegistry {
   template <class E>
   const EnumInfo& RegisterEnum(std::string name, std::vector<std::pair<std::string, int>> values) {
     auto [it, inserted] = enums_.try_emplace(std::type_index(typeid(E)));
-    if (inserted) it->second = EnumInfo{std::move(name), std::move(values)};
+    if (inserted)
+      it->second = EnumInfo{std::move(name), std::move(values)};
     return it->second;
   }
 

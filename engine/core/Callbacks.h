@@ -74,7 +74,8 @@ class Callbacks : public CallbacksBase {
     const std::vector<CallbackBinding> bindings = bindings_;
     for (const CallbackBinding& b : bindings) {
       Object* target = b.target.Get();
-      if (!target || !b.call) continue;
+      if (!target || !b.call)
+        continue;
       if constexpr (sizeof...(Args) == 1) {
         CallArg a = (ToCallArg(args), ...);
         if (b.passListArgument && !std::holds_alternative<std::monostate>(a)) {
@@ -85,7 +86,8 @@ class Callbacks : public CallbacksBase {
       b.call(*target, b.constant);
     }
     const auto listeners = listeners_;
-    for (const auto& fn : listeners) fn(args...);
+    for (const auto& fn : listeners)
+      fn(args...);
   }
 
  private:

@@ -8,12 +8,16 @@
 
 namespace engine {
 
-Scene& Component::GetScene() const { return owner_->GetScene(); }
+Scene& Component::GetScene() const {
+  return owner_->GetScene();
+}
 
 void Component::SetEnabled(bool enabled) {
-  if (enabled_ == enabled) return;
+  if (enabled_ == enabled)
+    return;
   enabled_ = enabled;
-  if (!awoken_ || !owner_->ActiveInHierarchy()) return;
+  if (!awoken_ || !owner_->ActiveInHierarchy())
+    return;
   if (enabled_ && !enabledCalled_) {
     RunEnable();
   } else if (!enabled_ && enabledCalled_) {
@@ -26,7 +30,8 @@ bool Component::IsActiveAndEnabled() const {
 }
 
 std::string Component::TypeName() const {
-  if (!type_) type_ = TypeRegistry::Instance().Find(typeid(*this));
+  if (!type_)
+    type_ = TypeRegistry::Instance().Find(typeid(*this));
   return type_ ? type_->Name() : typeid(*this).name();
 }
 
@@ -41,7 +46,8 @@ void Component::RunAwake() {
 
 void Component::RunEnable() {
   enabledCalled_ = true;
-  if (!started_) GetScene().QueueStart(*this);
+  if (!started_)
+    GetScene().QueueStart(*this);
   OnEnable();
 }
 

@@ -35,7 +35,8 @@ class Event {
 
   void Unsubscribe(Token token) {
     for (Entry& e : entries_) {
-      if (e.token == token && !e.removed) Remove(e);
+      if (e.token == token && !e.removed)
+        Remove(e);
     }
   }
 
@@ -55,20 +56,24 @@ class Event {
     ++raiseDepth_;
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
-      if (entries_[i].removed) continue;
-      if (entries_[i].owner.IsSet() && !entries_[i].owner) continue;
+      if (entries_[i].removed)
+        continue;
+      if (entries_[i].owner.IsSet() && !entries_[i].owner)
+        continue;
       // Copy: the call may subscribe and so grow the list.
       auto fn = entries_[i].fn;
       fn(args...);
     }
-    if (--raiseDepth_ == 0 && removedCount_ > 0) Compact();
+    if (--raiseDepth_ == 0 && removedCount_ > 0)
+      Compact();
   }
 
   bool HasSubscribers() const { return entries_.size() > removedCount_; }
   size_t SubscriberCount() const { return entries_.size() - removedCount_; }
   void Clear() {
     for (Entry& e : entries_) {
-      if (!e.removed) Remove(e);
+      if (!e.removed)
+        Remove(e);
     }
   }
 
@@ -93,7 +98,8 @@ class Event {
   void Remove(Entry& e) {
     e.removed = true;
     ++removedCount_;
-    if (raiseDepth_ == 0) Compact();
+    if (raiseDepth_ == 0)
+      Compact();
   }
 
   void Compact() {

@@ -14,22 +14,26 @@ Log::Sink& CurrentSink() {
 }
 
 std::string Describe(const Object* context) {
-  if (!context) return {};
+  if (!context)
+    return {};
   if (auto* c = dynamic_cast<const Component*>(context)) {
     return c->Owner().Path() + " (" + c->TypeName() + ")";
   }
-  if (auto* o = dynamic_cast<const SceneObject*>(context)) return o->Path();
+  if (auto* o = dynamic_cast<const SceneObject*>(context))
+    return o->Path();
   return {};
 }
 
 }  // namespace
 
 void Log::Info(std::string_view text) {
-  if (CurrentSink()) CurrentSink()(Line{false, std::string(text), {}});
+  if (CurrentSink())
+    CurrentSink()(Line{false, std::string(text), {}});
 }
 
 void Log::Error(std::string_view text, const Object* context) {
-  if (CurrentSink()) CurrentSink()(Line{true, std::string(text), Describe(context)});
+  if (CurrentSink())
+    CurrentSink()(Line{true, std::string(text), Describe(context)});
 }
 
 Log::Sink Log::SetSink(Sink sink) {
@@ -55,12 +59,15 @@ Log::Capture::Capture() {
   previous_ = SetSink([this](const Line& line) { lines_.push_back(line); });
 }
 
-Log::Capture::~Capture() { SetSink(std::move(previous_)); }
+Log::Capture::~Capture() {
+  SetSink(std::move(previous_));
+}
 
 std::vector<std::string> Log::Capture::InfoTexts() const {
   std::vector<std::string> out;
   for (const Line& l : lines_) {
-    if (!l.error) out.push_back(l.text);
+    if (!l.error)
+      out.push_back(l.text);
   }
   return out;
 }
@@ -68,7 +75,8 @@ std::vector<std::string> Log::Capture::InfoTexts() const {
 std::vector<std::string> Log::Capture::ErrorTexts() const {
   std::vector<std::string> out;
   for (const Line& l : lines_) {
-    if (l.error) out.push_back(l.text);
+    if (l.error)
+      out.push_back(l.text);
   }
   return out;
 }

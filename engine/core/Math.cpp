@@ -26,7 +26,8 @@ Vec3 ToEulerDegrees(Quat q) {
   Vec3 d = glm::degrees(Vec3(x, y, z));
   for (int i = 0; i < 3; ++i) {
     d[i] = std::fmod(d[i], 360.0f);
-    if (d[i] < 0) d[i] += 360.0f;
+    if (d[i] < 0)
+      d[i] += 360.0f;
   }
   return d;
 }
@@ -37,7 +38,8 @@ Quat AngleAxis(float degrees, Vec3 axis) {
 
 Quat LookRotation(Vec3 forward, Vec3 up) {
   const Vec3 f = SafeNormalize(forward);
-  if (f == Vec3(0)) return QuatIdentity();
+  if (f == Vec3(0))
+    return QuatIdentity();
   Vec3 r = glm::cross(up, f);
   if (glm::dot(r, r) < 1e-12f) {
     // Forward parallel to up: any right vector perpendicular to forward serves.
@@ -50,11 +52,14 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
 
 float AngleDegrees(Vec3 a, Vec3 b) {
   const float denom = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
-  if (denom < 1e-15f) return 0;
+  if (denom < 1e-15f)
+    return 0;
   return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / denom, -1.0f, 1.0f)));
 }
 
-float AngleDegrees(Vec2 a, Vec2 b) { return AngleDegrees(Vec3(a, 0), Vec3(b, 0)); }
+float AngleDegrees(Vec2 a, Vec2 b) {
+  return AngleDegrees(Vec3(a, 0), Vec3(b, 0));
+}
 
 Vec3 SafeNormalize(Vec3 v) {
   const float len = glm::length(v);
@@ -66,15 +71,22 @@ Vec2 SafeNormalize(Vec2 v) {
   return len > 1e-5f ? v / len : Vec2(0);
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
 
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * Clamp01(t); }
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
 
 Quat Nlerp(Quat a, Quat b, float t) {
   t = Clamp01(t);
-  if (glm::dot(a, b) < 0) b = -b;
+  if (glm::dot(a, b) < 0)
+    b = -b;
   const Quat q(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
                a.z + (b.z - a.z) * t);
   return glm::normalize(q);

@@ -23,7 +23,9 @@ inline constexpr Vec3 kForward{0, 0, 1};
 inline constexpr Vec3 kRight{1, 0, 0};
 
 /// Identity rotation.
-inline Quat QuatIdentity() { return Quat(1, 0, 0, 0); }
+inline Quat QuatIdentity() {
+  return Quat(1, 0, 0, 0);
+}
 
 /// Rotation from Euler angles in degrees, applied about Z, then X, then Y.
 Quat EulerDegrees(Vec3 degrees);

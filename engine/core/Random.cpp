@@ -19,7 +19,8 @@ uint32_t RandomGenerator::NextU32() {
 }
 
 int RandomGenerator::Range(int min, int max) {
-  if (max <= min) return min;
+  if (max <= min)
+    return min;
   const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
   // Rejection keeps the draw exactly uniform.
   const uint64_t limit = (uint64_t{1} << 32) - ((uint64_t{1} << 32) % span);

@@ -17,7 +17,8 @@ class Ref {
   Ref(std::nullptr_t) {}
   Ref(T* target) { Reset(target); }
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-  Ref(const Ref<U>& other) : index_(other.index_), generation_(other.generation_), ptr_(other.ptr_) {}
+  Ref(const Ref<U>& other)
+      : index_(other.index_), generation_(other.generation_), ptr_(other.ptr_) {}
 
   /// The target, or nullptr when missing.
   T* Get() const { return ptr_ && Object::IsAlive(index_, generation_) ? ptr_ : nullptr; }
@@ -41,7 +42,8 @@ class Ref {
   /// still compares by identity.
   template <class U>
   bool operator==(const Ref<U>& o) const {
-    return index_ == o.index_ && generation_ == o.generation_ && (ptr_ == nullptr) == (o.ptr_ == nullptr);
+    return index_ == o.index_ && generation_ == o.generation_ &&
+           (ptr_ == nullptr) == (o.ptr_ == nullptr);
   }
   bool operator==(const T* p) const { return Get() == p; }
   bool operator==(std::nullptr_t) const { return Get() == nullptr; }

@@ -12,7 +12,8 @@ constexpr double kTimeEpsilon = 1e-6;
 
 Routine& Routine::operator=(Routine&& o) noexcept {
   if (this != &o) {
-    if (handle_) handle_.destroy();
+    if (handle_)
+      handle_.destroy();
     handle_ = o.handle_;
     o.handle_ = {};
   }
@@ -20,18 +21,21 @@ Routine& Routine::operator=(Routine&& o) noexcept {
 }
 
 Routine::~Routine() {
-  if (handle_) handle_.destroy();
+  if (handle_)
+    handle_.destroy();
 }
 
 RoutineScheduler::~RoutineScheduler() {
   for (Entry& e : entries_) {
-    if (e.handle) e.handle.destroy();
+    if (e.handle)
+      e.handle.destroy();
   }
 }
 
 void RoutineScheduler::Start(Routine routine, SceneObject& owner) {
   Routine::Handle h = routine.Release();
-  if (!h) return;
+  if (!h)
+    return;
   if (!owner.ActiveInHierarchy()) {
     h.destroy();
     return;
@@ -63,15 +67,18 @@ void RoutineScheduler::Park(Entry& e) {
 }
 
 bool RoutineScheduler::IsDue(const Entry& e) const {
-  if (scene_.time.frameCount <= e.registeredFrame) return false;
-  if (!e.waitsSeconds) return true;
+  if (scene_.time.frameCount <= e.registeredFrame)
+    return false;
+  if (!e.waitsSeconds)
+    return true;
   return scene_.time.time - e.registeredTime >= static_cast<double>(e.seconds) - kTimeEpsilon;
 }
 
 void RoutineScheduler::ResumeDue() {
   const size_t count = entries_.size();
   for (size_t i = 0; i < count; ++i) {
-    if (!entries_[i].handle || entries_[i].cancelled || !IsDue(entries_[i])) continue;
+    if (!entries_[i].handle || entries_[i].cancelled || !IsDue(entries_[i]))
+      continue;
     SceneObject* owner = entries_[i].owner.Get();
     if (!owner || !owner->ActiveInHierarchy()) {
       entries_[i].cancelled = true;
@@ -85,12 +92,14 @@ void RoutineScheduler::ResumeDue() {
     --resumeDepth_;
     Park(entries_[i]);
   }
-  if (resumeDepth_ == 0) Compact();
+  if (resumeDepth_ == 0)
+    Compact();
 }
 
 void RoutineScheduler::StopOwnedBy(const SceneObject& owner) {
   for (Entry& e : entries_) {
-    if (!e.handle || e.cancelled || e.owner.Get() != &owner) continue;
+    if (!e.handle || e.cancelled || e.owner.Get() != &owner)
+      continue;
     e.cancelled = true;
     if (!e.running) {
       e.handle.destroy();
@@ -102,15 +111,18 @@ void RoutineScheduler::StopOwnedBy(const SceneObject& owner) {
 
 size_t RoutineScheduler::Count() const {
   size_t n = 0;
-  for (const Entry& e : entries_) n += e.handle && !e.cancelled ? 1 : 0;
+  for (const Entry& e : entries_)
+    n += e.handle && !e.cancelled ? 1 : 0;
   return n;
 }
 
 void RoutineScheduler::Compact() {
-  if (!needsCompact_) return;
+  if (!needsCompact_)
+    return;
   size_t out = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].handle) entries_[out++] = entries_[i];
+    if (entries_[i].handle)
+      entries_[out++] = entries_[i];
   }
   entries_.resize(out);
   needsCompact_ = false;

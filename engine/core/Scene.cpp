@@ -14,7 +14,8 @@ Scene::~Scene() {
   tearingDown_ = true;
   // Every object goes through the same disable and destroy path as during play, so listeners
   // leave shared channels and bodies leave the physics world before the systems go.
-  while (!roots_.empty()) DestroyNow(*roots_.back());
+  while (!roots_.empty())
+    DestroyNow(*roots_.back());
   pendingDestroy_.clear();
 }
 
@@ -36,7 +37,8 @@ void Scene::Destroy(SceneObject& object, float delay) {
     delayedDestroy_.push_back({Ref<SceneObject>(&object), time.time + delay});
     return;
   }
-  if (object.destroying_) return;
+  if (object.destroying_)
+    return;
   object.destroying_ = true;
   pendingDestroy_.push_back(Ref<SceneObject>(&object));
 }
@@ -52,7 +54,8 @@ SceneObject* Scene::Find(std::string_view path) const {
   const size_t slash = path.find('/');
   const std::string_view first = path.substr(0, slash);
   for (SceneObject* root : roots_) {
-    if (root->name != first) continue;
+    if (root->name != first)
+      continue;
     return slash == std::string_view::npos ? root : root->Find(path.substr(slash + 1));
   }
   return nullptr;
@@ -64,7 +67,8 @@ void Scene::Step(float dt) {
   ++time.frameCount;
   RunStarts();
   RunUpdates();
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->Step(dt);
+  for (size_t i = 0; i < systems_.size(); ++i)
+    systems_[i].system->Step(dt);
   routines_.ResumeDue();
   FlushDestroyed();
 }
@@ -75,18 +79,21 @@ void Scene::Register(Component& c) {
 }
 
 void Scene::QueueStart(Component& c) {
-  if (c.startQueued_) return;
+  if (c.startQueued_)
+    return;
   c.startQueued_ = true;
   startQueue_.push_back(&c);
 }
 
 void Scene::RunStarts() {
-  if (startQueue_.empty()) return;
+  if (startQueue_.empty())
+    return;
   std::vector<Component*> queue;
   queue.swap(startQueue_);
   for (Component* c : queue) {
     c->startQueued_ = false;
-    if (c->started_ || !c->awoken_ || !c->IsActiveAndEnabled()) continue;
+    if (c->started_ || !c->awoken_ || !c->IsActiveAndEnabled())
+      continue;
     c->started_ = true;
     c->Start();
   }
@@ -101,7 +108,8 @@ void Scene::RunUpdates() {
       ++idle;
       continue;
     }
-    if (!c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_) continue;
+    if (!c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_)
+      continue;
     c->Update();
     if (!updatable_[i]->updates_) {
       updatable_[i] = nullptr;
@@ -112,7 +120,8 @@ void Scene::RunUpdates() {
   if (idle > 64 && idle * 2 > updatable_.size()) {
     size_t out = 0;
     for (Component* c : updatable_) {
-      if (!c) continue;
+      if (!c)
+        continue;
       c->updateIndex_ = out;
       updatable_[out++] = c;
     }
@@ -123,14 +132,14 @@ void Scene::RunUpdates() {
 void Scene::FlushDestroyed() {
   if (!delayedDestroy_.empty()) {
     std::vector<DelayedDestroy> due;
-    auto keep = std::partition(delayedDestroy_.begin(), delayedDestroy_.end(),
-                               [this](const DelayedDestroy& d) {
-                                 return time.time < d.dueTime - kTimeEpsilon;
-                               });
+    auto keep = std::partition(
+        delayedDestroy_.begin(), delayedDestroy_.end(),
+        [this](const DelayedDestroy& d) { return time.time < d.dueTime - kTimeEpsilon; });
     due.assign(keep, delayedDestroy_.end());
     delayedDestroy_.erase(keep, delayedDestroy_.end());
     for (const DelayedDestroy& d : due) {
-      if (SceneObject* o = d.object.Get()) Destroy(*o);
+      if (SceneObject* o = d.object.Get())
+        Destroy(*o);
     }
   }
   while (!pendingComponentDestroy_.empty()) {
@@ -138,9 +147,12 @@ void Scene::FlushDestroyed() {
     batch.swap(pendingComponentDestroy_);
     for (Component* c : batch) {
       SceneObject& owner = *c->owner_;
-      if (owner.destroying_) continue;  // goes with its object
-      if (c->enabledCalled_) c->RunDisable();
-      if (c->awoken_) c->OnDestroy();
+      if (owner.destroying_)
+        continue;  // goes with its object
+      if (c->enabledCalled_)
+        c->RunDisable();
+      if (c->awoken_)
+        c->OnDestroy();
       c->destroyed_ = true;
       if (c->updateIndex_ < updatable_.size() && updatable_[c->updateIndex_] == c) {
         updatable_[c->updateIndex_] = nullptr;
@@ -155,11 +167,14 @@ void Scene::FlushDestroyed() {
     batch.swap(pendingDestroy_);
     for (const Ref<SceneObject>& ref : batch) {
       SceneObject* o = ref.Get();
-      if (!o) continue;  // went with an ancestor earlier in this batch
+      if (!o)
+        continue;  // went with an ancestor earlier in this batch
       // An object whose ancestor is also marked goes with that ancestor.
       bool ancestorMarked = false;
-      for (SceneObject* p = o->parent_; p; p = p->parent_) ancestorMarked |= p->destroying_;
-      if (!ancestorMarked) DestroyNow(*o);
+      for (SceneObject* p = o->parent_; p; p = p->parent_)
+        ancestorMarked |= p->destroying_;
+      if (!ancestorMarked)
+        DestroyNow(*o);
     }
   }
 }
@@ -168,7 +183,8 @@ namespace {
 
 void MarkSubtree(SceneObject& o, std::vector<SceneObject*>& order) {
   order.push_back(&o);
-  for (SceneObject* child : o.Children()) MarkSubtree(*child, order);
+  for (SceneObject* child : o.Children())
+    MarkSubtree(*child, order);
 }
 
 }  // namespace
@@ -176,19 +192,22 @@ void MarkSubtree(SceneObject& o, std::vector<SceneObject*>& order) {
 void Scene::DestroyNow(SceneObject& object) {
   std::vector<SceneObject*> subtree;
   MarkSubtree(object, subtree);
-  for (SceneObject* o : subtree) o->destroying_ = true;
+  for (SceneObject* o : subtree)
+    o->destroying_ = true;
   // Disable first, in hierarchy order, then OnDestroy, then delete children before parents.
   for (SceneObject* o : subtree) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
-      if (c.enabledCalled_) c.RunDisable();
+      if (c.enabledCalled_)
+        c.RunDisable();
     }
     routines_.StopOwnedBy(*o);
   }
   for (SceneObject* o : subtree) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component& c = *o->components_[i];
-      if (c.awoken_ && !c.destroyed_) c.OnDestroy();
+      if (c.awoken_ && !c.destroyed_)
+        c.OnDestroy();
       c.destroyed_ = true;
     }
   }
@@ -215,7 +234,8 @@ void Scene::DestroyNow(SceneObject& object) {
       }
     }
     // Components go in reverse order of addition (a body after the colliders that shape it).
-    while (!o->components_.empty()) o->components_.pop_back();
+    while (!o->components_.empty())
+      o->components_.pop_back();
     delete o;
     --objectCount_;
   }

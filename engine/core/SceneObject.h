@@ -99,8 +99,10 @@ class SceneObject final : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_) {
-      if (c->destroyed_) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (c->destroyed_)
+        continue;
+      if (auto* t = dynamic_cast<T*>(c.get()))
+        return t;
     }
     return nullptr;
   }
@@ -108,8 +110,10 @@ class SceneObject final : public Object {
   std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
-      if (c->destroyed_) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (c->destroyed_)
+        continue;
+      if (auto* t = dynamic_cast<T*>(c.get()))
+        out.push_back(t);
     }
     return out;
   }
@@ -117,7 +121,8 @@ class SceneObject final : public Object {
   template <class T>
   T* GetComponentInParent() const {
     for (const SceneObject* o = this; o; o = o->parent_) {
-      if (T* t = o->GetComponent<T>()) return t;
+      if (T* t = o->GetComponent<T>())
+        return t;
     }
     return nullptr;
   }
@@ -125,10 +130,13 @@ class SceneObject final : public Object {
   /// objects are skipped, with their subtrees, unless `includeInactive`.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
-    if (!includeInactive && !activeInHierarchy_) return nullptr;
-    if (T* t = GetComponent<T>()) return t;
+    if (!includeInactive && !activeInHierarchy_)
+      return nullptr;
+    if (T* t = GetComponent<T>())
+      return t;
     for (const SceneObject* child : children_) {
-      if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+      if (T* t = child->GetComponentInChildren<T>(includeInactive))
+        return t;
     }
     return nullptr;
   }
@@ -141,12 +149,16 @@ class SceneObject final : public Object {
   }
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
-    if (!includeInactive && !activeInHierarchy_) return;
+    if (!includeInactive && !activeInHierarchy_)
+      return;
     for (const auto& c : components_) {
-      if (c->destroyed_) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (c->destroyed_)
+        continue;
+      if (auto* t = dynamic_cast<T*>(c.get()))
+        out.push_back(t);
     }
-    for (const SceneObject* child : children_) child->CollectInChildren(out, includeInactive);
+    for (const SceneObject* child : children_)
+      child->CollectInChildren(out, includeInactive);
   }
 
  private:

@@ -20,8 +20,10 @@ int MemoryPrefs::GetInt(const std::string& key, int fallback) const {
 SqlitePrefs::SqlitePrefs(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   const fs::path parent = fs::path(path_).parent_path();
-  if (!parent.empty()) fs::create_directories(parent, ec);
-  if (Open() && LoadAll()) return;
+  if (!parent.empty())
+    fs::create_directories(parent, ec);
+  if (Open() && LoadAll())
+    return;
   // Not a readable store: keep the file for inspection and start afresh.
   Close();
   MoveAside();
@@ -32,11 +34,14 @@ SqlitePrefs::SqlitePrefs(std::string path) : path_(std::move(path)) {
   }
 }
 
-SqlitePrefs::~SqlitePrefs() { Close(); }
+SqlitePrefs::~SqlitePrefs() {
+  Close();
+}
 
 std::string SqlitePrefs::DefaultPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg) return (fs::path(xdg) / "arena" / "prefs.sqlite").string();
+  if (xdg && *xdg)
+    return (fs::path(xdg) / "arena" / "prefs.sqlite").string();
   const char* home = std::getenv("HOME");
   return (fs::path(home && *home ? home : ".") / ".local" / "share" / "arena" / "prefs.sqlite")
       .string();
@@ -62,7 +67,8 @@ bool SqlitePrefs::LoadAll() {
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    if (!key) continue;
+    if (!key)
+      continue;
     if (sqlite3_column_type(stmt, 1) != SQLITE_INTEGER) {
       Log::Error(std::string("prefs: ignoring key ") + key + ": its value is not an integer");
       continue;
@@ -80,11 +86,13 @@ bool SqlitePrefs::LoadAll() {
 
 void SqlitePrefs::MoveAside() {
   std::error_code ec;
-  if (!fs::exists(path_, ec)) return;
+  if (!fs::exists(path_, ec))
+    return;
   std::string target;
   for (int n = 1;; ++n) {
     target = path_ + ".unreadable-" + std::to_string(n);
-    if (!fs::exists(target, ec)) break;
+    if (!fs::exists(target, ec))
+      break;
   }
   fs::rename(path_, target, ec);
   if (ec) {
@@ -94,7 +102,8 @@ void SqlitePrefs::MoveAside() {
   }
   // A leftover journal belongs to the moved file.
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-    if (fs::exists(path_ + suffix, ec)) fs::rename(path_ + suffix, target + suffix, ec);
+    if (fs::exists(path_ + suffix, ec))
+      fs::rename(path_ + suffix, target + suffix, ec);
   }
   movedAside_ = target;
   Log::Error("prefs: " + path_ + " is not a readable store; moved it to " + target +
@@ -102,7 +111,8 @@ void SqlitePrefs::MoveAside() {
 }
 
 void SqlitePrefs::Close() {
-  if (db_) sqlite3_close(db_);
+  if (db_)
+    sqlite3_close(db_);
   db_ = nullptr;
 }
 
@@ -117,8 +127,10 @@ void SqlitePrefs::SetInt(const std::string& key, int value) {
 }
 
 bool SqlitePrefs::Save() {
-  if (pending_.empty()) return true;
-  if (!db_) return false;
+  if (pending_.empty())
+    return true;
+  if (!db_)
+    return false;
   bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_stmt* stmt = nullptr;
   ok = ok && sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)",

@@ -21,7 +21,8 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 screenSize) const {
 
 Camera* Camera::Main(const Scene& scene) {
   for (Camera* c : scene.FindAll<Camera>()) {
-    if (c->Enabled()) return c;
+    if (c->Enabled())
+      return c;
   }
   return nullptr;
 }

@@ -37,10 +37,12 @@ class BaseGameEventListener : public engine::Component, public IGameEventListene
 
  protected:
   void OnEnable() override {
-    if (_gameEvent) _gameEvent->RegisterListener(this);
+    if (_gameEvent)
+      _gameEvent->RegisterListener(this);
   }
   void OnDisable() override {
-    if (_gameEvent) _gameEvent->UnregisterListener(this);
+    if (_gameEvent)
+      _gameEvent->UnregisterListener(this);
   }
 
   std::shared_ptr<E> _gameEvent;

@@ -22,7 +22,8 @@ class GameEvent : public engine::Asset {
   /// Removes `listener` if it is registered.
   void UnregisterListener(IGameEventListener<T>* listener) {
     auto it = std::find(_listeners.begin(), _listeners.end(), listener);
-    if (it != _listeners.end()) _listeners.erase(it);
+    if (it != _listeners.end())
+      _listeners.erase(it);
   }
   /// Calls every listener registered when the raise began, newest first. A listener that
   /// leaves during the raise (itself or through another's response) is not called after it

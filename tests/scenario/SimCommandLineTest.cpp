@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/fixtures/SimRun.h"
+
+namespace {
+
+using arena::testing::RunSim;
+using arena::testing::TempDir;
+
+TEST(SimCommandLine, ReportFollowsTheLogAndRepeatsByteForByte) {
+  TempDir dir;
+  const std::vector<std::string> args = {"--content", ARENA_CONTENT_DIR,
+                                         "--prefs",   dir.File("prefs.sqlite"),
+                                         "--seed",    "3",
+                                         "--seconds", "1",
+                                         "--report",  "-"};
+  const auto first = RunSim(args);
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const size_t reportStart = first.out.find("{\n");
+  ASSERT_NE(reportStart, std::string::npos) << first.out;
+  const auto report = nlohmann::json::parse(first.out.substr(reportStart));
+  EXPECT_EQ(report["frames"], 60);
+  EXPECT_TRUE(report.contains("stateHash"));
+  // Everything before the report is the scene's own log, one line each.
+  for (size_t pos = 0; pos < reportStart;) {
+    const size_t end = first.out.find('\n', pos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(first.out.substr(pos, end - pos), "");
+    pos = end + 1;
+  }
+  const auto second = RunSim(args);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.out, first.out);
+}
+
+struct BadUsage {
+  const char* name;
+  std::vector<std::string> args;
+  const char* message;
+};
+
+class SimBadUsage : public ::testing::TestWithParam<BadUsage> {};
+
+TEST_P(SimBadUsage, ExitsTwoWithAMessage) {
+  const auto r = RunSim(GetParam().args);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("usage: arena-sim"), std::string::npos);
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimBadUsage,
+    ::testing::Values(
+        BadUsage{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
+        BadUsage{"MissingValue", {"--seed"}, "--seed needs a value"},
+        BadUsage{"BadNumber", {"--dt", "fast"}, "--dt needs seconds"},
+        BadUsage{"NegativeSeconds", {"--seconds", "-1"}, "--seconds needs"},
+        BadUsage{"ZeroMatches", {"--matches", "0"}, "--matches needs"},
+        BadUsage{"MissingScript", {"--script", "/nonexistent/script"}, "cannot read the script"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadScript {
+  const char* name;
+  const char* text;
+  const char* message;
+};
+
+class SimBadScript : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(SimBadScript, ExitsTwoNamingTheLine) {
+  TempDir dir;
+  const auto r = RunSim({"--script", dir.Write("s.txt", GetParam().text)});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimBadScript,
+    ::testing::Values(
+        BadScript{"UnknownCommand", "0.5 fly\n", "script line 1: unknown command 'fly'"},
+        BadScript{"BadTime", "# comment\nsoon findgame\n", "script line 2: bad time 'soon'"},
+        BadScript{"TimeGoesBack", "2 win\n1 defeat\n", "script line 2: time 1 is earlier"},
+        BadScript{"BadTouchPhase", "1 touch pressed 1 2\n", "unknown touch phase 'pressed'"},
+        BadScript{"TouchWithoutPosition", "1 touch began 5\n", "touch needs PHASE X Y"},
+        BadScript{"BadKill", "1 kill everyone\n", "kill needs 'local' or 'enemy I'"},
+        BadScript{"ExtraArguments", "1 win now\n", "win takes no arguments"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimCommandLine, ContentFaultExitsOneNamingTheFileAndPlace) {
+  TempDir dir;
+  dir.Write("content/scenes/main.json",
+            R"({"objects": [{"name": "A", "components": [{"type": "Camera", "fov": 3}]}]})");
+  const auto r =
+      RunSim({"--content", dir.File("content"), "--prefs", dir.File("p.sqlite"), "--seconds", "1"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("scenes/main.json: /objects/0/components/0/fov: unknown field"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace
