@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+template <class T>
+class TypeBuilder;
+}
+
+/// Shows "FPS " and the frame rate from an exponential average of frame durations.
+class FPSshower : public engine::Component {
+ public:
+  engine::Ref<engine::Text> fps_txt;
+  /// The smoothed frame duration in seconds.
+  float deltaTime = 0;
+
+  static void Describe(engine::TypeBuilder<FPSshower>& t);
+
+ protected:
+  void Start() override;
+  void Update() override;
+};

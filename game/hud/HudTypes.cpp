@@ -1,0 +1,11 @@
+#include "game/hud/HudTypes.h"
+
+#include "engine/content/TypeBuilder.h"
+#include "game/hud/FPSshower.h"
+#include "game/hud/TimerUI.h"
+
+void RegisterHudTypes() {
+  engine::TypeRegistry& r = engine::TypeRegistry::Instance();
+  r.Register<TimerUI>("TimerUI");
+  r.Register<FPSshower>("FPSshower");
+}

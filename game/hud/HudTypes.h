@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the head-up display types with the type registry.
+void RegisterHudTypes();
