@@ -10,3 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$jobs"
 ctest --preset test -j "$jobs" "$@"
+
+# The engine and the game must also build with the browser toolchain's compiler and library.
+cmake --preset portable >/dev/null
+cmake --build --preset portable -j "$jobs"

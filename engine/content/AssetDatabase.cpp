@@ -338,7 +338,8 @@ std::shared_ptr<Asset> AssetDatabase::ReadAssetValue(const Json& value, const Ty
   } else {
     ctx.Fail("expected an asset path or an inline object, found " + value.dump());
   }
-  const TypeInfo* actual = TypeRegistry::Instance().Find(typeid(*asset));
+  const Asset& made = *asset;
+  const TypeInfo* actual = TypeRegistry::Instance().Find(typeid(made));
   if (!actual || !actual->IsA(declared)) {
     ctx.Fail("asset " + Quote(asset->ContentPath()) + " is a " +
              (actual ? actual->Name() : std::string("?")) + ", expected " + declared.Name());
@@ -349,7 +350,8 @@ std::shared_ptr<Asset> AssetDatabase::ReadAssetValue(const Json& value, const Ty
 std::shared_ptr<Record> AssetDatabase::LoadRecord(const std::string& path, const TypeInfo& declared,
                                                   const LoadContext* referrer) {
   if (auto it = records_.find(path); it != records_.end()) {
-    const TypeInfo* actual = TypeRegistry::Instance().Find(typeid(*it->second));
+    const Record& held = *it->second;
+    const TypeInfo* actual = TypeRegistry::Instance().Find(typeid(held));
     if (referrer && (!actual || !actual->IsA(declared))) {
       referrer->Fail("record " + Quote(path) + " is not a " + declared.Name());
     }

@@ -311,7 +311,8 @@ struct FieldTraits<std::shared_ptr<R>, std::enable_if_t<std::is_base_of_v<Record
   static std::string Describe(const std::shared_ptr<R>& v) {
     if (!v)
       return "none";
-    const TypeInfo* t = TypeRegistry::Instance().Find(typeid(*v));
+    const R& record = *v;
+    const TypeInfo* t = TypeRegistry::Instance().Find(typeid(record));
     return t ? t->Name() : "record";
   }
 };
