@@ -9,7 +9,9 @@ void VoidEvent::Describe(engine::TypeBuilder<VoidEvent>& t) {
   t.AssetMenu("Events/New Event", "NewEvent");
 }
 
-void VoidListener::Describe(engine::TypeBuilder<VoidListener>& t) { DescribeListener(t); }
+void VoidListener::Describe(engine::TypeBuilder<VoidListener>& t) {
+  DescribeListener(t);
+}
 
 void RegisterEventTypes() {
   engine::TypeRegistry& r = engine::TypeRegistry::Instance();
