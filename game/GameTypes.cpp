@@ -1,5 +1,9 @@
 #include "game/GameTypes.h"
 
 #include "game/events/EventTypes.h"
+#include "game/util/UtilTypes.h"
 
-void RegisterGameTypes() { Brenvik::Events::RegisterEventTypes(); }
+void RegisterGameTypes() {
+  Brenvik::Events::RegisterEventTypes();
+  RegisterUtilTypes();
+}
