@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/core/Random.h"
 #include "game/GameTypes.h"
+#include "game/util/SystemExt.h"
 
 #ifndef ARENA_SOURCE_CONTENT_DIR
 #define ARENA_SOURCE_CONTENT_DIR "content"
@@ -44,7 +45,9 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
     : options_(std::move(options)), script_(std::move(script)) {
   engine::RegisterEngineTypes();
   RegisterGameTypes();
+  // One seed makes every random source of the game repeatable.
   engine::Random::Seed(options_.seed);
+  SystemExt::Seed(static_cast<uint32_t>(options_.seed));
   assets_ = std::make_unique<engine::AssetDatabase>(
       std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
   prefs_ = std::make_unique<engine::SqlitePrefs>(

@@ -52,6 +52,7 @@ class TypeBuilder {
     FieldInfo f;
     f.name = name;
     f.kind = Traits::kKind;
+    f.valueType = std::type_index(typeid(V));
     if constexpr (std::is_enum_v<V>)
       f.enumInfo = TypeRegistry::Instance().FindEnum(typeid(V));
     f.read = [member](void* owner, const Json& v, LoadContext& ctx) {

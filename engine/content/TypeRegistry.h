@@ -62,6 +62,10 @@ struct FieldInfo {
   std::string name;
   FieldKind kind = FieldKind::Other;
   bool required = false;
+  /// Marked obsolete: property discovery leaves it out.
+  bool obsolete = false;
+  /// The field's declared C++ type.
+  std::type_index valueType = typeid(void);
   const EnumInfo* enumInfo = nullptr;
   std::function<void(void* owner, const nlohmann::json& value, LoadContext& ctx)> read;
   std::function<void(const void* source, void* target, CloneContext& ctx)> copy;
@@ -74,6 +78,11 @@ struct FieldInfo {
 
   FieldInfo& Required() {
     required = true;
+    return *this;
+  }
+  /// Marks the field obsolete.
+  FieldInfo& Obsolete() {
+    obsolete = true;
     return *this;
   }
 };

@@ -22,10 +22,12 @@ class BaseGameEventListener : public engine::Component, public IGameEventListene
   static_assert(std::is_base_of_v<engine::Callbacks<T>, UER>);
 
  public:
+  /// The channel followed.
   std::shared_ptr<E> gameEvent() const { return _gameEvent; }
   /// Writing the channel does not touch any registration.
   void gameEvent(std::shared_ptr<E> channel) { _gameEvent = std::move(channel); }
 
+  /// Invokes the response list with the payload (an empty list does nothing).
   void OnEventRaised(T item) override { _eventResponce.Invoke(item); }
 
   /// Describes the two fields for a concrete listener type.
@@ -37,16 +39,24 @@ class BaseGameEventListener : public engine::Component, public IGameEventListene
 
  protected:
   void OnEnable() override {
-    if (_gameEvent)
-      _gameEvent->RegisterListener(this);
+    if (!_gameEvent)
+      return;
+    _gameEvent->RegisterListener(this);
+    registeredWith_ = _gameEvent;
   }
+  // Leaves the channel it joined, even when `_gameEvent` was rewritten meanwhile: a channel
+  // must never keep a listener that is gone.
   void OnDisable() override {
-    if (_gameEvent)
-      _gameEvent->UnregisterListener(this);
+    if (auto channel = registeredWith_.lock())
+      channel->UnregisterListener(this);
+    registeredWith_.reset();
   }
 
   std::shared_ptr<E> _gameEvent;
   UER _eventResponce;
+
+ private:
+  std::weak_ptr<E> registeredWith_;
 };
 
 }  // namespace Brenvik::Events

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine/content/Record.h"
@@ -15,31 +16,46 @@ class GameEvent : public engine::Asset {
  public:
   /// Appends `listener` unless it is already registered.
   void RegisterListener(IGameEventListener<T>* listener) {
-    if (std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) {
-      _listeners.push_back(listener);
-    }
+    if (Find(listener) == _listeners.end())
+      _listeners.push_back({listener, ++lastTicket_});
   }
   /// Removes `listener` if it is registered.
   void UnregisterListener(IGameEventListener<T>* listener) {
-    auto it = std::find(_listeners.begin(), _listeners.end(), listener);
+    auto it = Find(listener);
     if (it != _listeners.end())
       _listeners.erase(it);
   }
   /// Calls every listener registered when the raise began, newest first. A listener that
   /// leaves during the raise (itself or through another's response) is not called after it
-  /// left; one that arrives during the raise is first called by the next raise.
+  /// left; one that arrives during the raise, even one that left and came back, is first
+  /// called by the next raise.
   void Raise(T item) {
-    const std::vector<IGameEventListener<T>*> walk = _listeners;
+    // The walk follows a copy, so responses may change the registry without the walk ever
+    // reading past its end; each entry's ticket tells whether that registration still holds.
+    const std::vector<Entry> walk = _listeners;
     for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
-      if (std::find(_listeners.begin(), _listeners.end(), *it) != _listeners.end()) {
-        (*it)->OnEventRaised(item);
+      const auto current = Find(it->listener);
+      if (current != _listeners.end() && current->ticket == it->ticket) {
+        it->listener->OnEventRaised(item);
       }
     }
   }
+  /// Number of registered listeners.
   size_t ListenerCount() const { return _listeners.size(); }
 
  private:
-  std::vector<IGameEventListener<T>*> _listeners;
+  struct Entry {
+    IGameEventListener<T>* listener;
+    uint64_t ticket;  // unique per registration
+  };
+
+  typename std::vector<Entry>::iterator Find(IGameEventListener<T>* listener) {
+    return std::find_if(_listeners.begin(), _listeners.end(),
+                        [listener](const Entry& e) { return e.listener == listener; });
+  }
+
+  std::vector<Entry> _listeners;
+  uint64_t lastTicket_ = 0;
 };
 
 }  // namespace Brenvik::Events

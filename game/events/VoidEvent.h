@@ -17,7 +17,10 @@ struct Void {};
 /// A payload-less channel.
 class VoidEvent : public GameEvent<Void> {
  public:
+  using GameEvent<Void>::Raise;
+  /// Raises the channel with the empty payload.
   void Raise() { GameEvent<Void>::Raise(Void{}); }
+  /// Describes the channel type (no fields; its asset-menu entry).
   static void Describe(engine::TypeBuilder<VoidEvent>& t);
 };
 
@@ -27,6 +30,7 @@ class VoidResponse : public engine::Callbacks<Void> {};
 /// A listener of a VoidEvent.
 class VoidListener : public BaseGameEventListener<Void, VoidEvent, VoidResponse> {
  public:
+  /// Describes the listener's channel and response fields.
   static void Describe(engine::TypeBuilder<VoidListener>& t);
 };
 
