@@ -151,6 +151,13 @@ void Game::GoToMenu() {
 void Game::FindGame() {
   if (state_ != GameState::Ready && state_ != GameState::EndGame)
     return;
+  // A match whose end step is still pending is finished first, so its result, level advance
+  // and save never land in the middle of the next match.
+  if (pendingResult_) {
+    FinishEndedMatch(endedMatches_);
+    if (state_ != GameState::Ready && state_ != GameState::EndGame)
+      return;  // already restarted
+  }
   state_ = GameState::WaitingPlayers;
   OnWaitingPlayers.Invoke();
   Raise(OnWaitingPlayers_event);
@@ -243,12 +250,22 @@ void Game::EndGame(GameResult result) {
     return;
   state_ = GameState::EndGame;
   StopPlayersMove(false);
+  pendingResult_ = result;
+  const int match = ++endedMatches_;
   InvokeDelayed(
-      [self = engine::Ref<Game>(this), result] {
+      [self = engine::Ref<Game>(this), match] {
         if (self)
-          self->FinishMatch(result);
+          self->FinishEndedMatch(match);
       },
       endGameDelay);
+}
+
+void Game::FinishEndedMatch(int match) {
+  if (!pendingResult_ || match != endedMatches_)
+    return;
+  const GameResult result = *pendingResult_;
+  pendingResult_.reset();
+  FinishMatch(result);
 }
 
 void Game::Win() {

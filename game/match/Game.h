@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/content/Template.h"
@@ -201,6 +202,7 @@ class Game : public engine::Component {
   static engine::Routine DelayedCall(std::function<void()> action, float delay);
   engine::Routine LevelTimer();
   void StartPlay(std::shared_ptr<LevelSettings> levelData);
+  void FinishEndedMatch(int match);
   void FinishMatch(GameResult result);
   void StartDebugMode();
   void ShowLevelTimeLeft();
@@ -220,5 +222,9 @@ class Game : public engine::Component {
   engine::Ref<PlayerInput> _playerInput;
   // Death subscriptions taken by StartGame and not yet returned by an end step.
   int deathSubscriptions_ = 0;
+  // The result of the match that ended and whose end step has not run yet.
+  std::optional<GameResult> pendingResult_;
+  // Counts ended matches, so a delayed end step acts only for its own match.
+  int endedMatches_ = 0;
   bool catalogueFaultReported_ = false;
 };
