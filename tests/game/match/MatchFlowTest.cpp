@@ -485,6 +485,29 @@ TEST_F(MatchFlow, AMissingChannelIsAContentFault) {
   }
 }
 
+TEST_F(MatchFlow, ContentBindingsReachTheControllersOperations) {
+  // Back at the menu, the scene asks for the next match at once.
+  AddContent("scenes/auto_find.json", R"({
+    "objects": [{
+      "name": "Game",
+      "components": [{
+        "type": "Game",
+        "OnReadyToStart": [{ "object": "Game", "component": "Game", "method": "FindGame" }],
+        "OnGameReadyToPlay_event": { "type": "VoidEvent" },
+        "OnWaitingPlayers_event": { "type": "VoidEvent" },
+        "OnGameEnd_event": { "type": "VoidEvent" },
+        "OnGameWin_event": { "type": "VoidEvent" },
+        "OnGameDefeat_event": { "type": "VoidEvent" },
+        "OnGamePrepareToStart_event": { "type": "VoidEvent" }
+      }]
+    }]
+  })");
+  Assets().LoadScene("scenes/auto_find.json", *scene);
+  Step();
+  ASSERT_NE(Game::Instance(), nullptr);
+  EXPECT_EQ(Game::Instance()->state(), State::WaitingPlayers);
+}
+
 TEST_F(MatchFlow, TheInstanceIsTheControllerCreatedLastAndIsClearedOnlyByItself) {
   engine::SceneObject& firstObject = scene->CreateObject("First");
   firstObject.AddComponent<Game>();
