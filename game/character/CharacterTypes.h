@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the character types with the type registry.
+void RegisterCharacterTypes();

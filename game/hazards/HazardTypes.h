@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the hazard types with the type registry.
+void RegisterHazardTypes();

@@ -1,0 +1,40 @@
+#include "game/match/MatchTypes.h"
+
+#include "engine/content/TypeBuilder.h"
+#include "game/match/CameraController.h"
+#include "game/match/Game.h"
+#include "game/match/GameState.h"
+#include "game/match/Level.h"
+#include "game/match/LevelSettings.h"
+#include "game/match/LevelSkinData.h"
+#include "game/match/PlayerInfo.h"
+
+void PlayerInfo::Describe(engine::TypeBuilder<PlayerInfo>& t) {
+  t.Field("Name", &PlayerInfo::Name);
+}
+
+void LevelSettings::Describe(engine::TypeBuilder<LevelSettings>& t) {
+  t.Field("prefab", &LevelSettings::prefab);
+  t.Field("id", &LevelSettings::id);
+  t.Field("time", &LevelSettings::time);
+}
+
+void LevelSkinData::Describe(engine::TypeBuilder<LevelSkinData>& t) {
+  t.Field("levelId", &LevelSkinData::levelId);
+  t.Field("aiSkinSettings", &LevelSkinData::aiSkinSettings);
+  t.Field("playerSkinReward", &LevelSkinData::playerSkinReward);
+}
+
+void RegisterMatchTypes() {
+  engine::TypeRegistry& r = engine::TypeRegistry::Instance();
+  r.RegisterEnum<GameState>(
+      "GameState",
+      {{"Ready", 0}, {"WaitingPlayers", 1}, {"PrepareToStart", 2}, {"Playing", 3}, {"EndGame", 4}});
+  r.RegisterEnum<GameResult>("GameResult", {{"Win", 0}, {"Defeat", 1}});
+  r.Register<PlayerInfo>("PlayerInfo");
+  r.Register<LevelSettings>("LevelSettings");
+  r.Register<LevelSkinData>("LevelSkinData");
+  r.Register<Level>("Level");
+  r.Register<Game>("Game");
+  r.Register<CameraController>("CameraController");
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+/// Registers the match-flow types with the type registry.
+void RegisterMatchTypes();

@@ -1,0 +1,12 @@
+#pragma once
+
+/// The player's progress: what survives restarts of the program.
+class PlayerProgress {
+ public:
+  /// Level number to play next.
+  int currentLevel = 1;
+  /// Skin id of the local player; -1 means none chosen (the standard skin is worn).
+  int currentSkin = -1;
+  /// The current skin was just won and has not been shown on the menu stage yet.
+  bool isNewSkin = false;
+};
