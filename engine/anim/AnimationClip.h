@@ -37,6 +37,7 @@ class AnimationClip : public Asset {
   float length = 0;
   /// Whether the clip starts over at its end; otherwise it holds its last pose.
   bool loop = false;
+  /// The animated objects and their keys.
   std::vector<ClipTrack> tracks;
 
   /// The clip's length in seconds (`length`, or the last key time when that is 0).

@@ -39,6 +39,7 @@ class AnimationCurve {
 
   /// The keys, in strictly increasing time order.
   std::vector<Keyframe> keys;
+  /// How values pass between keys.
   CurveInterpolation interpolation = CurveInterpolation::Linear;
 
   /// The curve's value at `time`.
@@ -72,6 +73,7 @@ class VectorCurve {
 
   /// The keys, in strictly increasing time order.
   std::vector<VectorKey> keys;
+  /// How values pass between keys.
   CurveInterpolation interpolation = CurveInterpolation::Linear;
 
   /// The curve's value at `time`.

@@ -16,7 +16,9 @@ class TypeBuilder;
 
 /// A named state of an animator layer: the clip it plays.
 struct AnimatorState {
+  /// The name Play asks for.
   std::string name;
+  /// The clip played (none: the state writes nothing).
   std::shared_ptr<AnimationClip> clip;
   /// Playback speed factor (1: the clip's own pace).
   float speed = 1;
@@ -26,9 +28,11 @@ struct AnimatorState {
 
 /// One layer of an animator: its states and the one it starts in.
 struct AnimatorLayer {
+  /// A label for the inspector.
   std::string name;
   /// State played when the animator starts ("" for none).
   std::string defaultState;
+  /// The states the layer can play.
   std::vector<AnimatorState> states;
 
   static void Describe(TypeBuilder<AnimatorLayer>& t);
@@ -45,6 +49,7 @@ class Animator : public Component {
   /// Layer argument of Play meaning "whichever layer holds the state".
   static constexpr int kAnyLayer = -1;
 
+  /// The layers, applied in order each frame.
   std::vector<AnimatorLayer> layers;
 
   /// Switches `layer` to `state` from its start and writes the pose at once (when enabled and

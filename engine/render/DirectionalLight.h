@@ -12,6 +12,7 @@ class Scene;
 /// Sunlight: parallel light shining along its object's forward (+Z), casting shadows.
 class DirectionalLight : public Component {
  public:
+  /// Colour of the light.
   Color color{1, 0.96f, 0.9f, 1};
   /// Brightness factor of `color`.
   float intensity = 1;

@@ -19,6 +19,7 @@ class LineRenderer : public Renderer {
   std::vector<Vec3> positions;
   /// Ribbon width in world units.
   float width = 0.1f;
+  /// Colour of the whole line.
   Color color{1, 1, 1, 1};
   /// Also joins the last point back to the first.
   bool loop = false;

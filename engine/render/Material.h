@@ -16,6 +16,7 @@ class TypeBuilder;
 /// copy (Renderer::material).
 class Material : public Asset {
  public:
+  /// Base colour; its alpha makes the surface see-through.
   Color color{1, 1, 1, 1};
   /// Picture multiplied with `color`; none draws the plain colour.
   std::shared_ptr<Texture> mainTexture;

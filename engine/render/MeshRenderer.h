@@ -12,6 +12,7 @@ class TypeBuilder;
 /// material; without a material it draws plain white, lit.
 class MeshRenderer : public Renderer {
  public:
+  /// The shape drawn.
   PrimitiveMesh mesh = PrimitiveMesh::Box;
 
   static void Describe(TypeBuilder<MeshRenderer>& t);

@@ -17,6 +17,7 @@ class SpriteRenderer : public Renderer {
  public:
   /// The picture (none: a plain rectangle of `color`).
   std::shared_ptr<Texture> sprite;
+  /// Tint multiplied with the picture.
   Color color{1, 1, 1, 1};
   /// Width and height in world units, before the object's scale.
   Vec2 size{1, 1};

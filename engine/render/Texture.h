@@ -54,6 +54,7 @@ class Texture : public Asset {
   /// Side of a generated texture whose width or height is left at 0.
   static constexpr int kDefaultGeneratedSize = 64;
 
+  /// Where the pixels come from.
   TextureKind kind = TextureKind::File;
   /// Content path of the image file (File textures), e.g. "textures/floor.png".
   std::string file;
@@ -63,10 +64,12 @@ class Texture : public Asset {
   int height = 0;
   /// Colour of a Solid texture.
   Color color{1, 1, 1, 1};
+  /// Which way the bands of a Stripes texture run.
   StripeDirection stripeDirection = StripeDirection::Horizontal;
   /// The bands of a Stripes texture in order; repeat a colour to widen its band (a 1:2:1 flag
   /// lists the middle colour twice).
   std::vector<Color> colors;
+  /// Sampling between pixels (Point keeps flag stripes crisp when enlarged).
   TextureFilter filter = TextureFilter::Bilinear;
 
   /// Whether the pixels are generated here rather than read from a file.

@@ -24,9 +24,11 @@ class Image : public UIElement {
  public:
   /// The picture; none draws a plain rectangle of `color`.
   std::shared_ptr<Texture> sprite;
+  /// Tint multiplied with the picture.
   Color color{1, 1, 1, 1};
   /// Share of the image drawn, 0..1 (values outside are clamped when drawn).
   float fillAmount = 1;
+  /// The side the fill grows from.
   FillDirection fillDirection = FillDirection::LeftToRight;
 
   /// What is drawn: the filled part of the screen rectangle, with the picture cut to match

@@ -14,10 +14,13 @@ enum class TextAlignment { Left, Center, Right };
 /// overflows it rather than being cut.
 class Text : public UIElement {
  public:
+  /// What is shown.
   std::string text;
   /// Letter height in reference pixels.
   float fontSize = 48;
+  /// Colour of the letters.
   Color color{1, 1, 1, 1};
+  /// Placement of each line across the rectangle.
   TextAlignment alignment = TextAlignment::Center;
   /// Drawn in the bold face.
   bool bold = false;
