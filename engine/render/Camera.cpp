@@ -1,6 +1,8 @@
 #include "engine/render/Camera.h"
 
 #include <cmath>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
 
 #include "engine/content/TypeBuilder.h"
 #include "engine/core/Scene.h"
@@ -17,6 +19,17 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 screenSize) const {
   const float ndcX = local.x / (safeDepth * tanHalf * aspect);
   const float ndcY = local.y / (safeDepth * tanHalf);
   return Vec3((ndcX + 1) * 0.5f * screenSize.x, (ndcY + 1) * 0.5f * screenSize.y, depth);
+}
+
+Mat4 Camera::ViewMatrix() const {
+  const SceneObject& o = Owner();
+  const Mat4 cameraToWorld = glm::translate(Mat4(1), o.Position()) * glm::mat4_cast(o.Rotation());
+  return glm::inverse(cameraToWorld);
+}
+
+Mat4 Camera::ProjectionMatrix(float aspect) const {
+  // Camera space looks along +z, so the projection is the left-handed one.
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClipPlane, farClipPlane);
 }
 
 Camera* Camera::Main(const Scene& scene) {

@@ -20,6 +20,12 @@ class Camera : public Component {
   /// The screen point of a world point for a screen of `screenSize` pixels: x right and y up
   /// from the bottom-left corner, z the distance in front of the camera (negative behind).
   Vec3 WorldToScreenPoint(Vec3 world, Vec2 screenSize) const;
+  /// World to camera space: x right, y up, z forward along the view.
+  Mat4 ViewMatrix() const;
+  /// Camera space to OpenGL clip space for a screen of `aspect` (width / height): normalised x
+  /// right and y up in -1..1, the near plane at depth -1 and the far plane at 1. Together with
+  /// ViewMatrix it lands points on the pixels WorldToScreenPoint gives.
+  Mat4 ProjectionMatrix(float aspect) const;
 
   /// The first enabled camera of the scene on an active object.
   static Camera* Main(const class Scene& scene);

@@ -4,9 +4,26 @@
 
 namespace engine {
 
+Material* Renderer::material() {
+  if (!sharedMaterial)
+    return nullptr;
+  if (!HasOwnMaterial()) {
+    ownMaterial_ = std::make_shared<Material>(*sharedMaterial);
+    ownMaterial_->SetContentPath("");
+    sharedMaterial = ownMaterial_;
+  }
+  return ownMaterial_.get();
+}
+
+void Renderer::SetMaterial(std::shared_ptr<Material> shared) {
+  sharedMaterial = std::move(shared);
+  ownMaterial_.reset();
+}
+
 void Renderer::Describe(TypeBuilder<Renderer>& t) {
   t.Field("castShadows", &Renderer::castShadows);
   t.Field("receiveShadows", &Renderer::receiveShadows);
+  t.Field("sharedMaterial", &Renderer::sharedMaterial);
 }
 
 }  // namespace engine

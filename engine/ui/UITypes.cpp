@@ -1,39 +1,31 @@
 #include "engine/ui/UITypes.h"
 
 #include "engine/content/TypeBuilder.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
 
-void UIElement::Describe(TypeBuilder<UIElement>& t) {
-  t.Field("position", &UIElement::position);
-  t.Field("size", &UIElement::size);
-  t.Field("pivot", &UIElement::pivot);
-}
-
-void Text::Describe(TypeBuilder<Text>& t) {
-  t.Base<UIElement>();
-  t.Field("text", &Text::text);
-  t.Field("fontSize", &Text::fontSize);
-  t.Field("color", &Text::color);
-}
-
-void Image::Describe(TypeBuilder<Image>& t) {
-  t.Base<UIElement>();
-  t.Field("color", &Image::color);
-  t.Field("fillAmount", &Image::fillAmount);
-}
-
-void Canvas::Describe(TypeBuilder<Canvas>&) {}
-
 void RegisterUITypes() {
   TypeRegistry& r = TypeRegistry::Instance();
+  r.RegisterEnum<TextAlignment>("TextAlignment",
+                                {{"Left", static_cast<int>(TextAlignment::Left)},
+                                 {"Center", static_cast<int>(TextAlignment::Center)},
+                                 {"Right", static_cast<int>(TextAlignment::Right)}});
+  r.RegisterEnum<FillDirection>("FillDirection",
+                                {{"LeftToRight", static_cast<int>(FillDirection::LeftToRight)},
+                                 {"RightToLeft", static_cast<int>(FillDirection::RightToLeft)},
+                                 {"BottomToTop", static_cast<int>(FillDirection::BottomToTop)},
+                                 {"TopToBottom", static_cast<int>(FillDirection::TopToBottom)}});
   r.Register<UIElement>("UIElement");
   r.Register<Text>("Text");
   r.Register<Image>("Image");
+  r.Register<Button>("Button");
   r.Register<Canvas>("Canvas");
+  r.Register<EventSystem>("EventSystem");
 }
 
 }  // namespace engine

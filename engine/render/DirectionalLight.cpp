@@ -1,0 +1,27 @@
+#include "engine/render/DirectionalLight.h"
+
+#include "engine/content/TypeBuilder.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+Vec3 DirectionalLight::Direction() const {
+  return Owner().Forward();
+}
+
+DirectionalLight* DirectionalLight::Main(const Scene& scene) {
+  for (DirectionalLight* light : scene.FindAll<DirectionalLight>()) {
+    if (light->Enabled())
+      return light;
+  }
+  return nullptr;
+}
+
+void DirectionalLight::Describe(TypeBuilder<DirectionalLight>& t) {
+  t.Field("color", &DirectionalLight::color);
+  t.Field("intensity", &DirectionalLight::intensity);
+  t.Field("shadowStrength", &DirectionalLight::shadowStrength);
+  t.Field("ambientColor", &DirectionalLight::ambientColor);
+}
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#include "engine/render/Material.h"
+
+#include "engine/content/TypeBuilder.h"
+
+namespace engine {
+
+void Material::Describe(TypeBuilder<Material>& t) {
+  t.Field("color", &Material::color);
+  t.Field("mainTexture", &Material::mainTexture);
+  t.Field("mainTextureScale", &Material::mainTextureScale);
+  t.Field("emission", &Material::emission);
+  t.Field("unlit", &Material::unlit);
+  t.Field("transparent", &Material::transparent);
+}
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+#include "engine/render/SpriteRenderer.h"
+
+#include "engine/content/TypeBuilder.h"
+
+namespace engine {
+
+void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
+  t.Base<Renderer>();
+  t.Field("sprite", &SpriteRenderer::sprite);
+  t.Field("color", &SpriteRenderer::color);
+  t.Field("size", &SpriteRenderer::size);
+  t.Field("billboard", &SpriteRenderer::billboard);
+}
+
+}  // namespace engine
