@@ -4,7 +4,7 @@
 
 namespace engine {
 
-Material* Renderer::material() {
+Material* Renderer::GetMaterial() {
   if (!sharedMaterial)
     return nullptr;
   if (!HasOwnMaterial()) {

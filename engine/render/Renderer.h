@@ -11,7 +11,7 @@ template <class T>
 class TypeBuilder;
 
 /// Base of everything that draws: a renderer draws while it is enabled and its object active.
-/// It draws with `sharedMaterial`, which many renderers may share; `material()` gives this
+/// It draws with `sharedMaterial`, which many renderers may share; `GetMaterial()` gives this
 /// renderer a copy of its own the first time it is asked, so changes made through it reach no
 /// other renderer.
 class Renderer : public Component {
@@ -21,14 +21,14 @@ class Renderer : public Component {
   /// Whether shadows fall on it.
   bool receiveShadows = true;
   /// The material it draws with (none: the kind's default look). Writing it directly swaps the
-  /// material; the next `material()` then copies the new one.
+  /// material; the next `GetMaterial()` then copies the new one.
   std::shared_ptr<Material> sharedMaterial;
 
   /// This renderer's own material: on the first call (and the first after the material was
   /// replaced) a copy of the shared material is made and drawn from then on; the shared one is
   /// left unchanged. None when the renderer has no material.
-  Material* material();
-  /// Replaces the material with `shared` (which the renderer shares again until `material()`).
+  Material* GetMaterial();
+  /// Replaces the material with `shared` (which the renderer shares again until `GetMaterial()`).
   void SetMaterial(std::shared_ptr<Material> shared);
   /// Whether the renderer has a material.
   bool HasMaterial() const { return sharedMaterial != nullptr; }
@@ -38,7 +38,7 @@ class Renderer : public Component {
   static void Describe(TypeBuilder<Renderer>& t);
 
  private:
-  std::shared_ptr<Material> ownMaterial_;  // the copy `material()` made, while it is drawn
+  std::shared_ptr<Material> ownMaterial_;  // the copy `GetMaterial()` made, while it is drawn
 };
 
 }  // namespace engine

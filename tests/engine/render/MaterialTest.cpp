@@ -29,7 +29,7 @@ class RendererMaterial : public arena::testing::SceneFixture {
 };
 
 TEST_F(RendererMaterial, OwnCopyLeavesTheSharedMaterialAndOtherRenderersUnchanged) {
-  Material* own = head->material();
+  Material* own = head->GetMaterial();
   ASSERT_NE(own, nullptr);
   own->color = Color{1, 0, 0, 1};
 
@@ -43,35 +43,35 @@ TEST_F(RendererMaterial, OwnCopyLeavesTheSharedMaterialAndOtherRenderersUnchange
 }
 
 TEST_F(RendererMaterial, LaterRequestsReturnTheSameCopy) {
-  Material* first = head->material();
+  Material* first = head->GetMaterial();
   first->color.a = 0.3f;
-  EXPECT_EQ(head->material(), first);
-  EXPECT_EQ(head->material()->color.a, 0.3f);
+  EXPECT_EQ(head->GetMaterial(), first);
+  EXPECT_EQ(head->GetMaterial()->color.a, 0.3f);
 }
 
 TEST_F(RendererMaterial, ReplacedMaterialIsCopiedAfresh) {
   auto killed = std::make_shared<Material>();
-  head->material()->color = Color{1, 0, 0, 1};
+  head->GetMaterial()->color = Color{1, 0, 0, 1};
   head->SetMaterial(killed);
   EXPECT_EQ(head->sharedMaterial, killed);
   EXPECT_FALSE(head->HasOwnMaterial());
 
-  Material* own = head->material();
+  Material* own = head->GetMaterial();
   own->color.a = 0.5f;
   EXPECT_NE(own, killed.get());
   EXPECT_EQ(killed->color.a, 1);
 
   // Writing the shared material directly swaps it too.
-  body->material();
+  body->GetMaterial();
   body->sharedMaterial = killed;
-  EXPECT_NE(body->material(), killed.get());
+  EXPECT_NE(body->GetMaterial(), killed.get());
   EXPECT_EQ(killed->color.a, 1);
 }
 
 TEST_F(RendererMaterial, RendererWithoutMaterialHasNoCopy) {
   auto* bare = scene->CreateObject("Bare").AddComponent<MeshRenderer>();
   EXPECT_FALSE(bare->HasMaterial());
-  EXPECT_EQ(bare->material(), nullptr);
+  EXPECT_EQ(bare->GetMaterial(), nullptr);
 }
 
 TEST(Material, TransparentWhenAskedOrSeeThrough) {

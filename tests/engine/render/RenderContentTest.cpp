@@ -100,7 +100,7 @@ TEST_F(RenderContent, InstancesShareTheTemplateMaterialUntilTheyAskForTheirOwn) 
   auto* secondHead = second.Find("Head")->GetComponent<engine::MeshRenderer>();
   EXPECT_EQ(firstHead->sharedMaterial, secondHead->sharedMaterial);
 
-  firstHead->material()->color = Color{1, 0, 0, 1};
+  firstHead->GetMaterial()->color = Color{1, 0, 0, 1};
   EXPECT_EQ(secondHead->sharedMaterial->color, (Color{0.5f, 0.5f, 1, 0.9f}));
   EXPECT_EQ(first.Find("Body")->GetComponent<engine::MeshRenderer>()->sharedMaterial,
             secondHead->sharedMaterial);
