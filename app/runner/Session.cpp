@@ -7,6 +7,7 @@
 #include "app/runner/StateHash.h"
 #include "engine/Engine.h"
 #include "engine/core/Random.h"
+#include "engine/ui/ReferenceScreen.h"
 #include "game/GameTypes.h"
 #include "game/util/SystemExt.h"
 
@@ -76,7 +77,7 @@ void Session::RunCommand(const ScriptCommand& c) {
                          static_cast<float>(*ParseNumber(c.args[2])));
     touches_.Finger(PhaseOf(c.args[0]), p);
   } else if (c.command == "fingers") {
-    touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])), kReferenceScreen * 0.5f);
+    touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])), engine::kReferenceScreenSize * 0.5f);
   } else if (const std::string error = GameBridge::RunCommand(*scene_, c); !error.empty()) {
     std::fprintf(stderr, "arena-sim: script line %d: %s\n", c.line, error.c_str());
   }

@@ -14,9 +14,6 @@
 
 namespace arena {
 
-/// The reference screen both programs simulate touches and projections on (portrait).
-inline constexpr engine::Vec2 kReferenceScreen{1080, 1920};
-
 /// One run of the game: content, store, the main scene, the script, and the frame loop.
 /// Shared by `arena` (which adds a window) and `arena-sim`.
 class Session {
