@@ -1,11 +1,13 @@
 #include "engine/Engine.h"
 
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UITypes.h"
 
 namespace engine {
 
 void RegisterEngineTypes() {
+  RegisterPhysicsTypes();
   RegisterRenderTypes();
   RegisterUITypes();
 }

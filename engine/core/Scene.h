@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,8 +63,10 @@ class Scene {
   template <class T>
   T* FindFirst(bool includeInactive = false) const {
     for (SceneObject* root : roots_) {
-      if (root->destroying_) continue;
-      if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+      if (root->destroying_)
+        continue;
+      if (T* t = root->GetComponentInChildren<T>(includeInactive))
+        return t;
     }
     return nullptr;
   }
@@ -71,12 +74,17 @@ class Scene {
   std::vector<T*> FindAll(bool includeInactive = false) const {
     std::vector<T*> out;
     for (SceneObject* root : roots_) {
-      if (!root->destroying_) root->CollectInChildren(out, includeInactive);
+      if (!root->destroying_)
+        root->CollectInChildren(out, includeInactive);
     }
     return out;
   }
   /// Number of live objects (marked ones included until they are destroyed).
   size_t ObjectCount() const { return objectCount_; }
+  /// Counts every change of a local transform in this scene (systems skip work when unchanged).
+  uint64_t TransformChanges() const { return transformChanges_; }
+  /// Counts every change of an object's parent in this scene.
+  uint64_t HierarchyChanges() const { return hierarchyChanges_; }
 
   RoutineScheduler& Routines() { return routines_; }
 
@@ -84,7 +92,8 @@ class Scene {
   template <class T>
   T& GetSystem() {
     for (auto& s : systems_) {
-      if (s.type == std::type_index(typeid(T))) return static_cast<T&>(*s.system);
+      if (s.type == std::type_index(typeid(T)))
+        return static_cast<T&>(*s.system);
     }
     auto owned = std::make_unique<T>(*this);
     T& ref = *owned;
@@ -94,7 +103,8 @@ class Scene {
   template <class T>
   T* FindSystem() const {
     for (auto& s : systems_) {
-      if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+      if (s.type == std::type_index(typeid(T)))
+        return static_cast<T*>(s.system.get());
     }
     return nullptr;
   }
@@ -121,7 +131,7 @@ class Scene {
   int NextInstanceId() { return ++lastInstanceId_; }
 
   std::vector<SceneObject*> roots_;
-  std::vector<Component*> updatable_;    // creation order; nullptr once removed
+  std::vector<Component*> updatable_;  // creation order; nullptr once removed
   std::vector<Component*> startQueue_;
   std::vector<Ref<SceneObject>> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
@@ -129,6 +139,8 @@ class Scene {
   std::vector<SystemSlot> systems_;
   RoutineScheduler routines_{*this};
   size_t objectCount_ = 0;
+  uint64_t transformChanges_ = 0;
+  uint64_t hierarchyChanges_ = 0;
   int lastInstanceId_ = 0;
   bool tearingDown_ = false;
 };
