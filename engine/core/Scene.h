@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,10 @@ class Scene {
   }
   /// Number of live objects (marked ones included until they are destroyed).
   size_t ObjectCount() const { return objectCount_; }
+  /// Counts every change of a local transform in this scene (systems skip work when unchanged).
+  uint64_t TransformChanges() const { return transformChanges_; }
+  /// Counts every change of an object's parent in this scene.
+  uint64_t HierarchyChanges() const { return hierarchyChanges_; }
 
   RoutineScheduler& Routines() { return routines_; }
 
@@ -134,6 +139,8 @@ class Scene {
   std::vector<SystemSlot> systems_;
   RoutineScheduler routines_{*this};
   size_t objectCount_ = 0;
+  uint64_t transformChanges_ = 0;
+  uint64_t hierarchyChanges_ = 0;
   int lastInstanceId_ = 0;
   bool tearingDown_ = false;
 };

@@ -41,6 +41,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   oldList.erase(std::find(oldList.begin(), oldList.end(), this));
   parent_ = parent;
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
+  ++scene_->hierarchyChanges_;
 
   if (worldPositionStays) {
     const Vec3 worldScale(glm::length(Vec3(worldMatrix[0])), glm::length(Vec3(worldMatrix[1])),
@@ -121,6 +122,7 @@ void SceneObject::PropagateActivity(bool parentActive) {
 
 void SceneObject::MarkTransformChanged() {
   ++transformVersion_;
+  ++scene_->transformChanges_;
 }
 
 void SceneObject::SetLocalPosition(Vec3 p) {

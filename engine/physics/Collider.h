@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+template <class T>
+class TypeBuilder;
+class PhysicsWorld;
+class Rigidbody;
+struct ColliderRecord;
+
+/// The shape a collider describes in its object's local terms (before the object's scale).
+struct ColliderShape {
+  enum class Kind { Box, Sphere, Capsule };
+  Kind kind = Kind::Box;
+  Vec3 center{0};
+  /// Box: edge lengths.
+  Vec3 size{1};
+  /// Sphere and capsule.
+  float radius = 0.5f;
+  /// Capsule: total height, caps included.
+  float height = 2;
+  /// Capsule: 0, 1, 2 for the X, Y, Z axis.
+  int direction = 1;
+
+  friend bool operator==(const ColliderShape&, const ColliderShape&) = default;
+};
+
+/// Base of the collider shapes. A non-trigger collider is part of the nearest Rigidbody above
+/// it (on its object or an ancestor), or static when there is none. A trigger is a collision
+/// object of its own that follows its scene object, pushes nothing and reports entries.
+/// Field edits (trigger flag, shape) take effect at the next physics step.
+class Collider : public Component {
+ public:
+  ~Collider() override;
+
+  /// Whether the collider is a trigger (reports entries, pushes nothing).
+  bool isTrigger = false;
+  /// Offset of the shape from the object's origin, in local coordinates.
+  Vec3 center{0};
+
+  bool IsTrigger() const { return isTrigger; }
+  /// Switches between trigger and solid collider; takes effect at the next step.
+  void SetTrigger(bool trigger) { isTrigger = trigger; }
+  /// The nearest enabled Rigidbody on this object or its ancestors, or nullptr (static).
+  Rigidbody* AttachedRigidbody() const;
+  /// The shape as the fields describe it now.
+  virtual ColliderShape Shape() const = 0;
+
+  static void Describe(TypeBuilder<Collider>& t);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class PhysicsWorld;
+
+  PhysicsWorld* world_ = nullptr;     // set while the collider is registered
+  ColliderRecord* record_ = nullptr;  // owned by world_
+};
+
+/// A box collider.
+class BoxCollider final : public Collider {
+ public:
+  /// Edge lengths in local units.
+  Vec3 size{1};
+
+  ColliderShape Shape() const override;
+  static void Describe(TypeBuilder<BoxCollider>& t);
+};
+
+/// A sphere collider.
+class SphereCollider final : public Collider {
+ public:
+  float radius = 0.5f;
+
+  /// Changes the radius; takes effect at the next step.
+  void SetRadius(float value) { radius = value; }
+  ColliderShape Shape() const override;
+  static void Describe(TypeBuilder<SphereCollider>& t);
+};
+
+/// A capsule collider: a cylinder with round caps along one local axis.
+class CapsuleCollider final : public Collider {
+ public:
+  float radius = 0.5f;
+  /// Total height, caps included.
+  float height = 2;
+  /// Axis of the capsule: 0 = X, 1 = Y, 2 = Z.
+  int direction = 1;
+
+  ColliderShape Shape() const override;
+  static void Describe(TypeBuilder<CapsuleCollider>& t);
+};
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+class Scene;
+
+/// Whether a query sees trigger colliders.
+enum class QueryTriggerInteraction {
+  /// As Physics::queriesHitTriggers says.
+  UseGlobal = 0,
+  /// Triggers are skipped.
+  Ignore = 1,
+  /// Triggers are hit.
+  Collide = 2,
+};
+
+/// One hit of a ray.
+struct RaycastHit {
+  /// The collider hit (a compound child is reported as its own collider).
+  Collider* collider = nullptr;
+  /// The collider's rigid body, or nullptr for a static collider.
+  Rigidbody* rigidbody = nullptr;
+  /// World position of the hit.
+  Vec3 point{0};
+  /// Unit surface normal at the hit.
+  Vec3 normal{0};
+  /// Distance from the ray's origin.
+  float distance = 0;
+};
+
+/// Scene queries against the physics world.
+namespace Physics {
+
+/// Every layer but the ignore-raycast one.
+inline constexpr int kDefaultRaycastLayers = ~(1 << Layers::kIgnoreRaycast);
+/// Every layer.
+inline constexpr int kAllLayers = ~0;
+
+/// Whether queries asked with QueryTriggerInteraction::UseGlobal see triggers.
+inline bool queriesHitTriggers = true;
+
+/// Every collider the ray meets within `maxDistance`, nearest first. The direction is
+/// normalised; a zero direction hits nothing. Only colliders whose object's layer is in
+/// `layerMask` count.
+std::vector<RaycastHit> RaycastAll(
+    Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
+    int layerMask = kDefaultRaycastLayers,
+    QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
+/// The nearest hit of the ray, as RaycastAll counts hits.
+std::optional<RaycastHit> Raycast(
+    Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
+    int layerMask = kDefaultRaycastLayers,
+    QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
+}  // namespace Physics
+
+}  // namespace engine

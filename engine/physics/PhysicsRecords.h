@@ -1,0 +1,133 @@
+#pragma once
+
+// The Bullet side of the physics components, shared by the sources of engine/physics only.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+class CharacterJoint;
+class Rigidbody;
+struct BodyRecord;
+
+inline btVector3 ToBt(Vec3 v) {
+  return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion ToBt(Quat q) {
+  return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Vec3 FromBt(const btVector3& v) {
+  return Vec3(v.x(), v.y(), v.z());
+}
+inline Quat FromBt(const btQuaternion& q) {
+  return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+/// A world position and rotation.
+struct Pose {
+  Vec3 position{0};
+  Quat rotation{1, 0, 0, 0};
+};
+
+inline btTransform ToBt(const Pose& p) {
+  return btTransform(ToBt(p.rotation), ToBt(p.position));
+}
+inline Pose FromBt(const btTransform& t) {
+  return {FromBt(t.getOrigin()), FromBt(t.getRotation())};
+}
+
+/// The world pose of a scene object.
+inline Pose WorldPose(const SceneObject& o) {
+  return {o.Position(), o.Rotation()};
+}
+
+/// Whether two poses are the same up to float noise of a round trip through the hierarchy.
+bool SamePose(const Pose& a, const Pose& b);
+
+/// What a collision object stands for; kept in its user index, the record in its user pointer.
+enum class ObjectKind : int {
+  Body = 1,     // a btRigidBody; user pointer: BodyRecord
+  Trigger = 2,  // a trigger's own object; user pointer: ColliderRecord
+  Static = 3,   // a static collider's own object; user pointer: ColliderRecord
+};
+
+/// The settings of a Rigidbody as last given to Bullet.
+struct BodySettings {
+  float mass = 1;
+  float drag = 0;
+  float angularDrag = 0;
+  bool useGravity = true;
+  bool isKinematic = false;
+  bool continuousCollision = false;
+  int constraints = 0;
+  friend bool operator==(const BodySettings&, const BodySettings&) = default;
+};
+
+/// A registered collider. Its shape belongs to its body's compound (kind Body) or to a
+/// collision object of its own (kinds Trigger and Static). The shape's user pointer is the
+/// record, so compound children resolve to their colliders.
+struct ColliderRecord {
+  Collider* collider = nullptr;
+  uint32_t id = 0;  // unique per registration; names the collider in pair keys
+  ObjectKind kind = ObjectKind::Static;
+  BodyRecord* body = nullptr;  // the compound owner, or the body a trigger belongs to
+  bool dirty = true;
+  bool placed = false;  // in its compound, or its own object in the world
+  ColliderShape builtShape;
+  bool builtTrigger = false;
+  Vec3 builtScale{1};
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;
+  int childIndex = -1;
+  uint64_t chainVersion = 0;  // transform versions between the collider and its body
+  Pose synced;                // the scene object's pose last pushed
+  Pose stepPose;              // collision object pose at the last step (sweeps start here)
+  float sweepDistance = 0;    // moves longer than this are swept
+};
+
+/// A registered rigid body with its compound shape.
+struct BodyRecord {
+  Rigidbody* body = nullptr;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> rigid;
+  BodyRecord* parent = nullptr;  // nearest registered body above
+  int depth = 0;
+  bool dirty = true;
+  bool inWorld = false;
+  bool pulled = false;
+  BodySettings applied;
+  Pose synced;  // the scene object's pose last pushed or pulled
+  Vec3 preStepVelocity{0};
+};
+
+/// How a CharacterJoint was built.
+struct JointSettings {
+  Ref<Rigidbody> connected;
+  Vec3 anchor{0};
+  Vec3 axis{0};
+  Vec3 swingAxis{0};
+  float lowTwist = 0;
+  float highTwist = 0;
+  float swing1 = 0;
+  float swing2 = 0;
+  friend bool operator==(const JointSettings&, const JointSettings&) = default;
+};
+
+/// A registered joint and its constraint (none while a body it needs is missing).
+struct JointRecord {
+  CharacterJoint* joint = nullptr;
+  std::unique_ptr<btConeTwistConstraint> constraint;
+  BodyRecord* own = nullptr;
+  BodyRecord* other = nullptr;
+  JointSettings built;
+  bool dirty = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Scene.h"
+
+class btBroadphaseInterface;
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+class btCollisionObject;
+class btConstraintSolver;
+class btDiscreteDynamicsWorld;
+struct btOverlapFilterCallback;
+
+namespace engine {
+
+class CharacterJoint;
+class Collider;
+class Rigidbody;
+struct BodyRecord;
+struct ColliderRecord;
+struct JointRecord;
+struct RaycastHit;
+
+/// The scene's Bullet world. Rigidbody, Collider and CharacterJoint components add themselves
+/// while enabled on active objects; the frame function steps it.
+///
+/// Step(dt) runs fixed steps of `time.fixedDeltaTime` (accumulated, at most
+/// `time.maxFixedStepsPerFrame` per frame). Each fixed step:
+///   1. applies component edits (new or removed components, trigger flags, shapes, body
+///      settings) and pushes the poses of objects that code moved: dynamic bodies teleport,
+///      kinematic bodies and triggers move there (moving triggers sweep their path);
+///   2. steps Bullet;
+///   3. pulls simulated bodies back to their objects, parents before children;
+///   4. sends OnCollisionEnter and OnTriggerEnter for pairs that began touching.
+class PhysicsWorld final : public SceneSystem {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  /// Runs the fixed steps that `dt` seconds of game time owe.
+  void Step(float dt) override;
+  /// Brings Bullet up to date with the scene without stepping (queries call it).
+  void SyncTransforms();
+
+  Vec3 Gravity() const { return gravity_; }
+  void SetGravity(Vec3 gravity);
+  /// Fixed steps taken so far.
+  int64_t StepCount() const { return stepCount_; }
+  /// Collision objects (bodies, triggers, static colliders) in the Bullet world.
+  int CollisionObjectCount() const;
+  /// Joint constraints in the Bullet world.
+  int ConstraintCount() const;
+
+  /// Every hit along a ray, nearest first; see Physics::RaycastAll.
+  std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                                     bool hitTriggers);
+
+ private:
+  friend class Rigidbody;
+  friend class Collider;
+  friend class CharacterJoint;
+  struct Message;
+
+  void AddBody(Rigidbody& body);
+  void RemoveBody(Rigidbody& body);
+  void AddCollider(Collider& collider);
+  void RemoveCollider(Collider& collider);
+  void AddJoint(CharacterJoint& joint);
+  void RemoveJoint(CharacterJoint& joint);
+  void ApplySettings(BodyRecord& body);
+  void Teleport(BodyRecord& body);
+
+  void FixedStep(float step);
+  void CheckEdits();
+  void ResolveStructure();
+  void Detach(ColliderRecord& collider);
+  void BuildCollider(ColliderRecord& collider);
+  void BuildBody(BodyRecord& body);
+  void ConfigureBody(BodyRecord& body);
+  void PushPoses(bool force);
+  void BuildJoints();
+  void BuildJoint(JointRecord& joint);
+  void DestroyConstraint(JointRecord& joint);
+  void SweepMovedTriggers();
+  void PullBodies();
+  void GatherMessages();
+  void AddMessage(uint64_t key, ColliderRecord& a, ColliderRecord& b, bool trigger);
+  void SendMessages();
+  BodyRecord* BodyAbove(const SceneObject* object) const;
+
+  Scene& scene_;
+  Vec3 gravity_{0, -9.81f, 0};
+  std::unique_ptr<btCollisionConfiguration> configuration_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+
+  std::vector<std::unique_ptr<BodyRecord>> bodies_;  // in registration order
+  std::vector<BodyRecord*> bodyOrder_;               // parents before children
+  std::vector<std::unique_ptr<ColliderRecord>> colliders_;
+  std::vector<std::unique_ptr<JointRecord>> joints_;
+  std::unordered_map<const SceneObject*, BodyRecord*> bodyByObject_;
+
+  // Touching collider pairs after the last step and the new ones of this step.
+  std::unordered_set<uint64_t> touching_;
+  std::unordered_set<uint64_t> touchingNext_;
+  std::unordered_map<uint64_t, size_t> newPairs_;
+  std::vector<Message> messages_;
+  // Colliders a moving trigger swept through this step, with the trigger.
+  std::vector<std::pair<ColliderRecord*, ColliderRecord*>> swept_;
+
+  double accumulator_ = 0;
+  int64_t stepCount_ = 0;
+  uint32_t nextColliderId_ = 1;
+  uint64_t seenTransformChanges_ = ~uint64_t{0};
+  uint64_t seenHierarchyChanges_ = ~uint64_t{0};
+  bool structureDirty_ = true;
+};
+
+}  // namespace engine
