@@ -126,8 +126,11 @@ void FillReport(engine::Scene& scene, nlohmann::json& report) {
   }
   report["enemies"] = std::move(enemies);
   report["matches"] = {{"wins", tally ? tally->wins : 0}, {"defeats", tally ? tally->defeats : 0}};
-  report["stats"] = {{"cannons", 0}, {"charges", 0}, {"signals", 0}, {"events", 0},
-                     {"hits", 0},    {"deaths", 0},  {"dodges", 0}};
+  const MatchStats stats = game ? game->stats : MatchStats{};
+  report["stats"] = {{"cannons", stats.cannons}, {"charges", stats.charges},
+                     {"signals", stats.signals}, {"events", stats.events},
+                     {"hits", stats.hits},       {"deaths", stats.deaths},
+                     {"dodges", stats.dodges}};
 }
 
 void HashState(engine::Scene& scene, StateHash& hash) {

@@ -346,3 +346,8 @@ void Game::InvokeDelayed(std::function<void()> action, float delay) {
     return;
   game->StartRoutine(DelayedCall(std::move(action), delay));
 }
+
+void MatchStats::Count(int MatchStats::*counter) {
+  if (Game* game = Game::Instance())
+    ++(game->stats.*counter);
+}

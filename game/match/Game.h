@@ -22,6 +22,7 @@
 #include "game/match/Level.h"
 #include "game/match/LevelSettings.h"
 #include "game/match/LevelSkinData.h"
+#include "game/match/MatchStats.h"
 #include "game/match/PlayerProgress.h"
 
 namespace engine {
@@ -38,6 +39,9 @@ class Game : public engine::Component {
  public:
   /// The controller of the scene (the one created last), or nullptr.
   static Game* Instance() { return instance_.Get(); }
+
+  /// What happened over the run (not stored; counted by the hazards and characters).
+  MatchStats stats;
 
   // Tuning and editor data ---------------------------------------------------------------------
   /// Delay from FindGame to StartGame, seconds.
