@@ -2,10 +2,14 @@
 
 #include "engine/content/TypeBuilder.h"
 #include "game/hud/FPSshower.h"
+#include "game/hud/PlayerUI.h"
+#include "game/hud/PlayersUIController.h"
 #include "game/hud/TimerUI.h"
 
 void RegisterHudTypes() {
   engine::TypeRegistry& r = engine::TypeRegistry::Instance();
   r.Register<TimerUI>("TimerUI");
   r.Register<FPSshower>("FPSshower");
+  r.Register<PlayerUI>("PlayerUI");
+  r.Register<PlayersUIController>("PlayersUIController");
 }

@@ -72,6 +72,8 @@ void Game::Describe(engine::TypeBuilder<Game>& t) {
   t.Method("UpdateStaticUI", &Game::UpdateStaticUI);
   t.Method("LoadProgress", &Game::LoadProgress);
   t.Method("SaveProgress", &Game::SaveProgress);
+  t.Method("MarkPlayerSkinAsNew", &Game::MarkPlayerSkinAsNew);
+  t.Method("DisableNewSkinFX", &Game::DisableNewSkinFX);
   t.Method("ResetProgress", &Game::ResetProgress);
   t.Method("RespawnPlayers", &Game::RespawnPlayers);
   t.Method("StartAI", &Game::StartAI);

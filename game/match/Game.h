@@ -175,6 +175,14 @@ class Game : public engine::Component {
   /// Switches touch steering on or off.
   void EnableInputControl(bool value);
 
+  // Skin rewards -------------------------------------------------------------------------------
+  /// Sets the progress record's new-skin flag (in memory; stored with the next save).
+  void MarkPlayerSkinAsNew(bool value);
+  /// Shows the new-skin effect at `position` and the new-skin text.
+  void EnableNewSkinFX(engine::Vec3 position);
+  /// Removes the new-skin effect and hides the text.
+  void DisableNewSkinFX();
+
   static void Describe(engine::TypeBuilder<Game>& t);
 
  protected:

@@ -56,6 +56,4 @@ void Game::EnableInputControl(bool value) {
     _playerInput->SetEnabled(value);
 }
 
-void Game::UpdatePlayerSkin() {}
-
 void Game::RedrawCannonsLine() {}

@@ -2,15 +2,19 @@
 
 #include "engine/content/TypeBuilder.h"
 #include "game/match/CameraController.h"
+#include "game/match/DataManager.h"
+#include "game/match/FXController.h"
 #include "game/match/Game.h"
 #include "game/match/GameState.h"
 #include "game/match/Level.h"
 #include "game/match/LevelSettings.h"
 #include "game/match/LevelSkinData.h"
 #include "game/match/PlayerInfo.h"
+#include "game/match/UI.h"
 
 void PlayerInfo::Describe(engine::TypeBuilder<PlayerInfo>& t) {
   t.Field("Name", &PlayerInfo::Name);
+  t.Field("flag", &PlayerInfo::flag);
 }
 
 void LevelSettings::Describe(engine::TypeBuilder<LevelSettings>& t) {
@@ -37,4 +41,7 @@ void RegisterMatchTypes() {
   r.Register<Level>("Level");
   r.Register<Game>("Game");
   r.Register<CameraController>("CameraController");
+  r.Register<DataManager>("DataManager");
+  r.Register<FXController>("FXController");
+  r.Register<UI>("UI");
 }
