@@ -63,10 +63,8 @@ class Scene {
   template <class T>
   T* FindFirst(bool includeInactive = false) const {
     for (SceneObject* root : roots_) {
-      if (root->destroying_)
-        continue;
-      if (T* t = root->GetComponentInChildren<T>(includeInactive))
-        return t;
+      if (root->destroying_) continue;
+      if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
     }
     return nullptr;
   }
@@ -74,8 +72,7 @@ class Scene {
   std::vector<T*> FindAll(bool includeInactive = false) const {
     std::vector<T*> out;
     for (SceneObject* root : roots_) {
-      if (!root->destroying_)
-        root->CollectInChildren(out, includeInactive);
+      if (!root->destroying_) root->CollectInChildren(out, includeInactive);
     }
     return out;
   }
@@ -92,8 +89,7 @@ class Scene {
   template <class T>
   T& GetSystem() {
     for (auto& s : systems_) {
-      if (s.type == std::type_index(typeid(T)))
-        return static_cast<T&>(*s.system);
+      if (s.type == std::type_index(typeid(T))) return static_cast<T&>(*s.system);
     }
     auto owned = std::make_unique<T>(*this);
     T& ref = *owned;
@@ -103,8 +99,7 @@ class Scene {
   template <class T>
   T* FindSystem() const {
     for (auto& s : systems_) {
-      if (s.type == std::type_index(typeid(T)))
-        return static_cast<T*>(s.system.get());
+      if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
     }
     return nullptr;
   }
@@ -131,7 +126,7 @@ class Scene {
   int NextInstanceId() { return ++lastInstanceId_; }
 
   std::vector<SceneObject*> roots_;
-  std::vector<Component*> updatable_;  // creation order; nullptr once removed
+  std::vector<Component*> updatable_;    // creation order; nullptr once removed
   std::vector<Component*> startQueue_;
   std::vector<Ref<SceneObject>> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;

@@ -15,24 +15,20 @@ SceneObject::~SceneObject() = default;
 
 SceneObject& SceneObject::Root() {
   SceneObject* o = this;
-  while (o->parent_)
-    o = o->parent_;
+  while (o->parent_) o = o->parent_;
   return *o;
 }
 
 bool SceneObject::IsChildOf(const SceneObject& other) const {
   for (const SceneObject* o = this; o; o = o->parent_) {
-    if (o == &other)
-      return true;
+    if (o == &other) return true;
   }
   return false;
 }
 
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
-  if (parent == parent_)
-    return;
-  if (parent && parent->IsChildOf(*this))
-    return;  // would make a cycle
+  if (parent == parent_) return;
+  if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
   const Vec3 worldPos = Position();
   const Quat worldRot = Rotation();
   const Mat4 worldMatrix = LocalToWorld();
@@ -49,8 +45,8 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     Vec3 parentScale(1);
     if (parent_) {
       const Mat4 pm = parent_->LocalToWorld();
-      parentScale =
-          Vec3(glm::length(Vec3(pm[0])), glm::length(Vec3(pm[1])), glm::length(Vec3(pm[2])));
+      parentScale = Vec3(glm::length(Vec3(pm[0])), glm::length(Vec3(pm[1])),
+                         glm::length(Vec3(pm[2])));
     }
     localScale_ = worldScale / glm::max(parentScale, Vec3(1e-6f));
     SetPositionAndRotation(worldPos, worldRot);
@@ -65,8 +61,7 @@ SceneObject* SceneObject::Find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view part = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    if (part.empty() || part == ".")
-      continue;
+    if (part.empty() || part == ".") continue;
     const SceneObject* next = nullptr;
     for (const SceneObject* child : current->children_) {
       if (child->name == part) {
@@ -84,39 +79,31 @@ std::string SceneObject::Path() const {
 }
 
 void SceneObject::SetActive(bool active) {
-  if (activeSelf_ == active)
-    return;
+  if (activeSelf_ == active) return;
   activeSelf_ = active;
   PropagateActivity(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 void SceneObject::PropagateActivity(bool parentActive) {
   const bool now = activeSelf_ && parentActive;
-  if (now == activeInHierarchy_)
-    return;
+  if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
   // Callbacks may add components or change the hierarchy: walk by index and re-check.
   for (size_t i = 0; i < components_.size(); ++i) {
     Component& c = *components_[i];
-    if (c.destroyed_)
-      continue;
-    if (activeInHierarchy_ != now)
-      return;  // a callback flipped us back; that call finished
+    if (c.destroyed_) continue;
+    if (activeInHierarchy_ != now) return;  // a callback flipped us back; that call finished
     if (now) {
-      if (!c.awoken_)
-        c.RunAwake();
-      if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_)
-        c.RunEnable();
+      if (!c.awoken_) c.RunAwake();
+      if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_) c.RunEnable();
     } else if (c.enabledCalled_) {
       c.RunDisable();
     }
   }
-  if (!now)
-    scene_->routines_.StopOwnedBy(*this);
+  if (!now) scene_->routines_.StopOwnedBy(*this);
   const std::vector<SceneObject*> kids = children_;
   for (SceneObject* child : kids) {
-    if (child->parent_ == this)
-      child->PropagateActivity(activeInHierarchy_);
+    if (child->parent_ == this) child->PropagateActivity(activeInHierarchy_);
   }
 }
 
@@ -150,8 +137,7 @@ Mat4 SceneObject::LocalToWorld() const {
 }
 
 Vec3 SceneObject::Position() const {
-  if (!parent_)
-    return localPosition_;
+  if (!parent_) return localPosition_;
   return Vec3(parent_->LocalToWorld() * Vec4(localPosition_, 1));
 }
 
@@ -186,28 +172,22 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component, const TypeI
   scene_->Register(*c);
   if (runAwake && activeInHierarchy_) {
     c->RunAwake();
-    if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_)
-      c->RunEnable();
+    if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_) c->RunEnable();
   }
   return c;
 }
 
 void SceneObject::RunPendingAwake() {
-  if (!activeInHierarchy_)
-    return;
+  if (!activeInHierarchy_) return;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component& c = *components_[i];
-    if (c.destroyed_ || !activeInHierarchy_)
-      continue;
-    if (!c.awoken_)
-      c.RunAwake();
-    if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_)
-      c.RunEnable();
+    if (c.destroyed_ || !activeInHierarchy_) continue;
+    if (!c.awoken_) c.RunAwake();
+    if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_) c.RunEnable();
   }
   const std::vector<SceneObject*> kids = children_;
   for (SceneObject* child : kids) {
-    if (child->parent_ == this)
-      child->RunPendingAwake();
+    if (child->parent_ == this) child->RunPendingAwake();
   }
 }
 

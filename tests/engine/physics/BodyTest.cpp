@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "engine/physics/Physics.h"
 #include "tests/engine/physics/PhysicsTestSupport.h"
@@ -33,6 +34,7 @@ TEST_F(BodyTest, FallsUnderGravityAndRestsOnFloor) {
 
 struct PushCase {
   const char* name;
+  friend void PrintTo(const PushCase& c, std::ostream* os) { *os << c.name; }
   ForceMode mode;
   float mass;
   Vec3 push;
@@ -76,6 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MoveCase {
   const char* name;
+  friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
   bool throughBody;  // Rigidbody::SetPosition, else the scene object's SetPosition
 };
 
@@ -112,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KinematicPushTest,
 
 struct LockCase {
   const char* name;
+  friend void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
   int constraints;
   bool staysUpright;
 };

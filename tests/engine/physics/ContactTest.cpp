@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "tests/engine/physics/PhysicsTestSupport.h"
@@ -28,6 +29,7 @@ struct ExpectedCollision {
 
 struct CollisionCase {
   const char* name;
+  friend void PrintTo(const CollisionCase& c, std::ostream* os) { *os << c.name; }
   std::function<std::vector<ExpectedCollision>(ContactTest&)> build;
 };
 
@@ -140,6 +142,7 @@ struct ExpectedEntry {
 
 struct TriggerCase {
   const char* name;
+  friend void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.name; }
   std::function<std::vector<ExpectedEntry>(ContactTest&)> build;
   /// Runs before every frame (moves things by code).
   std::function<void(ContactTest&, int frame)> beforeFrame;
@@ -271,6 +274,7 @@ TEST_F(ContactTest, TriggerFollowsItsObjectUnderABody) {
 
 struct SwitchCase {
   const char* name;
+  friend void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
   bool startsAsTrigger;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ class RaycastTest : public PhysicsTest {
 
 struct RayCase {
   const char* name;
+  friend void PrintTo(const RayCase& c, std::ostream* os) { *os << c.name; }
   int layerMask;
   QueryTriggerInteraction query;
   bool globalHitsTriggers;

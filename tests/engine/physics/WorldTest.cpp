@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "engine/physics/CharacterJoint.h"
@@ -53,6 +54,7 @@ TEST_F(WorldTest, CountsBodiesTriggersStaticsAndJoints) {
 
 struct RemovalCase {
   const char* name;
+  friend void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(WorldTest&, SceneObject& holder, SceneObject& body)> remove;
   std::function<void(WorldTest&, SceneObject& holder, SceneObject& body)> restore;
 };
@@ -126,6 +128,7 @@ TEST_F(WorldTest, ComponentsOfInactiveObjectsNeverReachTheWorld) {
 
 struct FrameCase {
   const char* name;
+  friend void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
   float frame;
   int frames;
   int64_t steps;
