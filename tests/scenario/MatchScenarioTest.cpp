@@ -77,7 +77,8 @@ class MatchScenario : public ::testing::Test {
 TEST_F(MatchScenario, AWonMatchAdvancesTheLevelInTheReportAndTheStore) {
   const Run run = Sim("0.1 findgame\n5 win\n", "--seconds 8");
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(run.out, "load skin id: -1\nStartGame\nsave skin id: -1\n");
+  EXPECT_EQ(run.out,
+            "load skin id: -1\nStartGame\ncurrentLevelId: 2, levelSkinData: \nsave skin id: -1\n");
   EXPECT_EQ(run.report["state"], "EndGame");
   EXPECT_EQ(run.report["currentLevelId"], 2);
   EXPECT_EQ(run.report["progress"]["currentLevel"], 2);
