@@ -7,12 +7,14 @@
 #include "game/character/Player.h"
 
 void PlayersUIController::Start() {
-  if (!_cam) _cam = engine::Camera::Main(GetScene());
+  if (!_cam)
+    _cam = engine::Camera::Main(GetScene());
 }
 
 void PlayersUIController::OnEnable() {
   for (const auto& tag : uiList) {
-    if (tag) tag->Owner().SetActive(true);
+    if (tag)
+      tag->Owner().SetActive(true);
   }
   Player::OnRestored.Subscribe(this, &PlayersUIController::OnPlayerRestored);
   Player::OnDead.Subscribe(this, &PlayersUIController::OnPlayerDead);
@@ -26,7 +28,8 @@ void PlayersUIController::OnDisable() {
 
 void PlayersUIController::CreateUI(Player* player) {
   PlayerUI* tag = uiPrefab.Instantiate(GetScene(), uiParent.Get());
-  if (!tag) return;
+  if (!tag)
+    return;
   tag->player(player);
   tag->UpdateUI();
   uiList.emplace_back(tag);
@@ -43,7 +46,8 @@ void PlayersUIController::RemoveUI(Player* player) {
 
 void PlayersUIController::ClearUI() {
   for (const auto& tag : uiList) {
-    if (tag) GetScene().Destroy(tag->Owner());
+    if (tag)
+      GetScene().Destroy(tag->Owner());
   }
   uiList.clear();
 }
@@ -51,7 +55,8 @@ void PlayersUIController::ClearUI() {
 void PlayersUIController::UpdateUIList() {
   std::vector<engine::Ref<PlayerUI>> kept;
   for (const auto& tag : uiList) {
-    if (!tag) continue;
+    if (!tag)
+      continue;
     if (!tag->player()) {
       GetScene().Destroy(tag->Owner());
       continue;
@@ -81,9 +86,11 @@ void PlayersUIController::Update() {
     const bool nameDiffers = tag->name_txt && tag->name_txt->text != (info ? info->Name : "");
     const bool flagDiffers =
         tag->flag_img && tag->flag_img->sprite != (info ? info->flag : nullptr);
-    if (nameDiffers || flagDiffers) tag->UpdateUI();
+    if (nameDiffers || flagDiffers)
+      tag->UpdateUI();
   }
-  if (needsCleaning) UpdateUIList();
+  if (needsCleaning)
+    UpdateUIList();
 }
 
 void PlayersUIController::Describe(engine::TypeBuilder<PlayersUIController>& t) {

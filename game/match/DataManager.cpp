@@ -5,10 +5,13 @@
 #include "engine/content/TypeBuilder.h"
 #include "game/util/SystemExt.h"
 
-void DataManager::Awake() { instance_ = this; }
+void DataManager::Awake() {
+  instance_ = this;
+}
 
 void DataManager::OnDestroy() {
-  if (instance_.Get() == this) instance_ = nullptr;
+  if (instance_.Get() == this)
+    instance_ = nullptr;
 }
 
 std::vector<std::shared_ptr<PlayerInfo>> DataManager::GetRandomPlayersInfo(int count) {
@@ -30,7 +33,8 @@ std::vector<std::shared_ptr<PlayerInfo>> DataManager::GetRandomPlayersInfo(int c
 engine::TemplateRef<PlayerSkin> DataManager::GetSkin(int id, bool standartInsteadNull) const {
   for (const auto& skin : skins) {
     const PlayerSkin* prototype = skin.Prototype();
-    if (prototype && prototype->id == id) return skin;
+    if (prototype && prototype->id == id)
+      return skin;
   }
   return standartInsteadNull ? skinStandart : engine::TemplateRef<PlayerSkin>();
 }

@@ -17,27 +17,35 @@ void Game::UpdatePlayerSkin() {
   }
   engine::Log::Info("currentLevelId: " + std::to_string(currentLevelId_) +
                     ", levelSkinData: " + (record ? "LevelSkinData" : ""));
-  if (!record) return;
+  if (!record)
+    return;
   const PlayerSkin* reward = record->playerSkinReward.Prototype();
-  if (!reward) return;
+  if (!reward)
+    return;
   const int id = reward->id;
   const DataManager* data = DataManager::Instance();
   const PlayerSkin* standard = data ? data->skinStandart.Prototype() : nullptr;
-  if (id != localPlayerSkin_ && !(standard && id == standard->id)) MarkPlayerSkinAsNew(true);
+  if (id != localPlayerSkin_ && !(standard && id == standard->id))
+    MarkPlayerSkinAsNew(true);
   localPlayerSkin_ = id;
 }
 
 void Game::MarkPlayerSkinAsNew(bool value) {
-  if (!playerProgress_) playerProgress_ = std::make_unique<PlayerProgress>();
+  if (!playerProgress_)
+    playerProgress_ = std::make_unique<PlayerProgress>();
   playerProgress_->isNewSkin = value;
 }
 
 void Game::EnableNewSkinFX(engine::Vec3 position) {
-  if (FXController* fx = FXController::Instance()) fx->SpawnFXSingle_newSkin(position);
-  if (UI* ui = UI::Instance(); ui && ui->newSkin_txt) ui->newSkin_txt->Owner().SetActive(true);
+  if (FXController* fx = FXController::Instance())
+    fx->SpawnFXSingle_newSkin(position);
+  if (UI* ui = UI::Instance(); ui && ui->newSkin_txt)
+    ui->newSkin_txt->Owner().SetActive(true);
 }
 
 void Game::DisableNewSkinFX() {
-  if (FXController* fx = FXController::Instance()) fx->RemoveFX_newSkin();
-  if (UI* ui = UI::Instance(); ui && ui->newSkin_txt) ui->newSkin_txt->Owner().SetActive(false);
+  if (FXController* fx = FXController::Instance())
+    fx->RemoveFX_newSkin();
+  if (UI* ui = UI::Instance(); ui && ui->newSkin_txt)
+    ui->newSkin_txt->Owner().SetActive(false);
 }

@@ -30,7 +30,8 @@ class SkinRewards : public arena::testing::MatchFixture {
   void BuildWithRewards(std::vector<std::pair<int, int>> rewards, int startLevel) {
     prefs.SetInt("progress_level", startLevel);
     std::vector<int> ids;
-    for (int i = 1; i <= 30; ++i) ids.push_back(i);
+    for (int i = 1; i <= 30; ++i)
+      ids.push_back(i);
     Build(ids);
     auto& dataObject = scene->CreateObject("Data");
     data = dataObject.AddComponent<DataManager>();
@@ -85,12 +86,11 @@ TEST_P(SkinRewardsWithoutFlag, SwitchOrKeepTheSkinWithoutRaisingTheFlag) {
   EXPECT_EQ(prefs.GetInt("progress_isNewSkin"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SkinRewardsWithoutFlag,
-    ::testing::Values(NoNewSkinCase{"RewardIsTheWornSkin", {{5, 7}}, 7, 7},
-                      NoNewSkinCase{"RewardIsTheStandardSkin", {{5, 0}}, 3, 0},
-                      NoNewSkinCase{"NoRecordForTheLevel", {{6, 7}}, 3, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SkinRewardsWithoutFlag,
+                         ::testing::Values(NoNewSkinCase{"RewardIsTheWornSkin", {{5, 7}}, 7, 7},
+                                           NoNewSkinCase{"RewardIsTheStandardSkin", {{5, 0}}, 3, 0},
+                                           NoNewSkinCase{"NoRecordForTheLevel", {{6, 7}}, 3, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SkinRewards, TheFirstRecordForALevelApplies) {
   BuildWithRewards({{5, 3}, {5, 7}}, 4);
@@ -115,7 +115,8 @@ TEST_F(SkinRewards, NoSecondRewardOnceTheCatalogueLoops) {
   Step();
   WinOnce();
   game->MarkPlayerSkinAsNew(false);
-  for (int match = 0; match < 30; ++match) WinOnce();
+  for (int match = 0; match < 30; ++match)
+    WinOnce();
   EXPECT_EQ(game->currentLevelId(), 35);
   EXPECT_FALSE(Game::playerProgress()->isNewSkin);
 }
@@ -141,7 +142,8 @@ TEST_F(SkinRewards, TheEffectIsShownOnceAtATimeWithTheText) {
   game->EnableNewSkinFX(engine::Vec3(2, 0, 0));
   Step();
   int effects = 0;
-  for (engine::SceneObject* root : scene->Roots()) effects += root->name == "NewSkinFx" ? 1 : 0;
+  for (engine::SceneObject* root : scene->Roots())
+    effects += root->name == "NewSkinFx" ? 1 : 0;
   EXPECT_EQ(effects, 1);
   ASSERT_TRUE(fx->newSkin_fx);
   EXPECT_EQ(fx->newSkin_fx->Position(), engine::Vec3(2, 0, 0));
@@ -166,7 +168,8 @@ TEST_F(SkinRewards, SkinsAreLookedUpById) {
 TEST_F(SkinRewards, RandomPlayersInfoPicksDistinctNamesAndFlagsAndCopesWithShortPools) {
   BuildWithRewards({}, 1);
   data->names = {"Ann", "Bo", "Cy", "Di"};
-  for (int i = 0; i < 4; ++i) data->flags.push_back(std::make_shared<engine::Texture>());
+  for (int i = 0; i < 4; ++i)
+    data->flags.push_back(std::make_shared<engine::Texture>());
   const auto infos = data->GetRandomPlayersInfo(3);
   ASSERT_EQ(infos.size(), 3u);
   EXPECT_NE(infos[0]->Name, infos[1]->Name);
