@@ -1,77 +1,32 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine/prefs/PrefsStore.h"
+#include "tests/fixtures/SimRun.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Runs the built arena-sim on the main scene, with its store, script and report in a folder of
 // its own.
 class MatchScenario : public ::testing::Test {
  protected:
-  struct Run {
-    int exitCode = -1;
-    std::string out;
-    nlohmann::json report;
-  };
-
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "arena-scenario-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  fs::path StorePath() const { return dir_ / "prefs.sqlite"; }
+  using Run = arena::testing::SimScenario::Run;
 
   Run Sim(const std::string& script, const std::string& options) {
-    const fs::path scriptFile = dir_ / "script.txt";
-    const fs::path reportFile = dir_ / "report.json";
-    const fs::path outFile = dir_ / "stdout.txt";
-    std::ofstream(scriptFile) << script;
-    fs::remove(reportFile);
-    const std::string command = Quote(ARENA_SIM_PATH) + " --content " + Quote(ARENA_CONTENT_DIR) +
-                                " --prefs " + Quote(StorePath()) + " --script " +
-                                Quote(scriptFile) + " --report " + Quote(reportFile) + " " +
-                                options + " > " + Quote(outFile);
-    Run run;
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(outFile);
-    const std::string report = ReadFile(reportFile);
-    if (!report.empty())
-      run.report = nlohmann::json::parse(report);
-    return run;
+    std::vector<std::string> args;
+    std::istringstream words(options);
+    for (std::string w; words >> w;)
+      args.push_back(w);
+    return scenario_.Play(script, args);
   }
-
-  int Stored(const std::string& key) const {
-    engine::SqlitePrefs store(StorePath().string());
-    return store.GetInt(key, -100);
-  }
+  std::string StorePath() const { return scenario_.StorePath(); }
+  int Stored(const std::string& key) const { return scenario_.Stored(key); }
 
  private:
-  static std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }
-  static std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  fs::path dir_;
+  arena::testing::SimScenario scenario_;
 };
 
 TEST_F(MatchScenario, AWonMatchAdvancesTheLevelInTheReportAndTheStore) {
@@ -139,7 +94,7 @@ TEST_F(MatchScenario, ResetProgressStartsOverAtLevelOne) {
 
 TEST_F(MatchScenario, TheSameRunGivesTheSameReport) {
   const Run first = Sim("0.1 findgame\n5 win\n", "--seconds 8");
-  fs::remove(StorePath());
+  std::filesystem::remove(StorePath());
   const Run second = Sim("0.1 findgame\n5 win\n", "--seconds 8");
   ASSERT_EQ(first.exitCode, 0);
   EXPECT_EQ(first.report, second.report);
