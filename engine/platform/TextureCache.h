@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/content/ContentSource.h"
+#include "engine/render/Texture.h"
+
+namespace engine::platform {
+
+/// The GL textures of Texture assets, each uploaded once when first drawn and kept while the
+/// asset lives. File textures are read from the content; one that cannot be read logs an error
+/// once and draws white. Needs a current GL context for its whole life.
+class TextureCache {
+ public:
+  /// `content` serves file textures (none: every file texture draws white).
+  explicit TextureCache(const ContentSource* content);
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+
+  /// The GL texture name of `texture`; a plain white one for none.
+  unsigned Get(const std::shared_ptr<Texture>& texture);
+  /// The plain white texture.
+  unsigned White() const { return white_; }
+  /// Releases the textures of assets that are gone.
+  void Prune();
+
+ private:
+  struct Entry {
+    std::weak_ptr<Texture> asset;
+    unsigned name = 0;
+  };
+
+  unsigned Upload(const Texture& texture);
+
+  const ContentSource* content_;
+  unsigned white_ = 0;
+  std::unordered_map<const Texture*, Entry> entries_;
+};
+
+}  // namespace engine::platform
