@@ -238,8 +238,6 @@ bool GameWindow::Open(const WindowSettings& settings, const ContentSource* conte
             std::to_string(epoxy_gl_version() % 10) + ")";
     return false;
   }
-  SDL_GL_SetSwapInterval(1);
-
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -331,6 +329,8 @@ LoopEnd GameWindow::Run(Scene& scene, const FrameStep& step, const RunFinished& 
   Uint64 previous = 0;
   int framesDone = 0;
   w.captured = PixelBuffer{};
+  // Paced runs wait for the display's refresh; captures run as fast as they draw.
+  SDL_GL_SetSwapInterval(fixed ? 0 : 1);
   for (;;) {
     const Uint64 start = SDL_GetPerformanceCounter();
     if (!w.PumpEvents())

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -42,6 +43,7 @@ bool EditField(const FieldInfo& field, void* owner) {
 void Inspector::RecordFrameTime(float seconds) {
   frameMs_[nextFrame_] = seconds * 1000.0f;
   nextFrame_ = (nextFrame_ + 1) % kFrameHistory;
+  recorded_ = std::min(recorded_ + 1, kFrameHistory);
 }
 
 bool Inspector::Covers(Vec2 windowPoint) const {
@@ -130,9 +132,10 @@ void Inspector::Draw(Scene& scene) {
       total += ms;
     char overlay[48];
     std::snprintf(overlay, sizeof overlay, "frame %.2f ms (mean of %zu)",
-                  total / static_cast<float>(kFrameHistory), kFrameHistory);
+                  recorded_ > 0 ? total / static_cast<float>(recorded_) : 0.0f, recorded_);
     ImGui::PlotLines("##frames", frameMs_.data(), static_cast<int>(kFrameHistory),
-                     static_cast<int>(nextFrame_), overlay, 0.0f, 50.0f, ImVec2(-1, 70));
+                     static_cast<int>(nextFrame_), overlay, 0.0f, 50.0f,
+                     ImVec2(ImGui::GetContentRegionAvail().x, 70));
     if (ImGui::CollapsingHeader("Scene", ImGuiTreeNodeFlags_DefaultOpen)) {
       ImGui::BeginChild("tree", ImVec2(0, 200), true);
       const std::vector<SceneObject*> roots = scene.Roots();

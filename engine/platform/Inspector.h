@@ -37,6 +37,7 @@ class Inspector {
   Ref<SceneObject> selected_;
   std::array<float, kFrameHistory> frameMs_{};
   size_t nextFrame_ = 0;
+  size_t recorded_ = 0;
   Vec2 windowMin_{0};
   Vec2 windowMax_{0};
   bool drawn_ = false;

@@ -102,6 +102,7 @@ struct SceneRenderer::Impl {
   GLuint meshProgram = 0;
   GLuint depthProgram = 0;
   GLuint flatProgram = 0;
+  GLuint flatDepthProgram = 0;
   struct {
     GLint viewProjection, lightMatrix, textureScale, normalOffset, texture, shadowMap, color,
         emission, unlit, shadowed, toLight, lightColor, ambient, shadowStrength, shadowTexel;
@@ -109,6 +110,7 @@ struct SceneRenderer::Impl {
   GLint depthLightMatrix = -1;
   GLint flatViewProjection = -1;
   GLint flatTexture = -1;
+  GLint flatDepthLightMatrix = -1;
   std::array<GpuMesh, kMeshKinds> meshes;
   GLuint instanceBuffer = 0;
   GLuint flatVao = 0;
@@ -125,6 +127,7 @@ struct SceneRenderer::Impl {
   std::vector<FlatVertex> flatVertices;
   std::vector<FlatRange> flatRanges;
   std::vector<BlendedItem> blended;
+  std::vector<size_t> spriteCasters;  // flat ranges of sprites that cast shadows
   FlatRange opaqueLines;
   FrameStats stats;
   bool shadowsOn = false;
@@ -192,6 +195,8 @@ void SceneRenderer::Impl::Create() {
   meshProgram = CompileProgram("mesh", kMeshVertexShader, kMeshFragmentShader);
   depthProgram = CompileProgram("shadow", kDepthVertexShader, kDepthFragmentShader);
   flatProgram = CompileProgram("flat", kFlatVertexShader, kFlatFragmentShader);
+  flatDepthProgram =
+      CompileProgram("sprite shadow", kFlatDepthVertexShader, kFlatDepthFragmentShader);
   auto at = [this](const char* name) { return glGetUniformLocation(meshProgram, name); };
   mesh = {at("u_viewProjection"), at("u_lightMatrix"),    at("u_textureScale"),
           at("u_normalOffset"),   at("u_texture"),        at("u_shadowMap"),
@@ -201,11 +206,14 @@ void SceneRenderer::Impl::Create() {
   depthLightMatrix = glGetUniformLocation(depthProgram, "u_lightMatrix");
   flatViewProjection = glGetUniformLocation(flatProgram, "u_viewProjection");
   flatTexture = glGetUniformLocation(flatProgram, "u_texture");
+  flatDepthLightMatrix = glGetUniformLocation(flatDepthProgram, "u_lightMatrix");
   glUseProgram(meshProgram);
   glUniform1i(mesh.texture, 0);
   glUniform1i(mesh.shadowMap, 1);
   glUseProgram(flatProgram);
   glUniform1i(flatTexture, 0);
+  glUseProgram(flatDepthProgram);
+  glUniform1i(glGetUniformLocation(flatDepthProgram, "u_texture"), 0);
   glUseProgram(0);
 
   glGenBuffers(1, &instanceBuffer);
@@ -276,6 +284,7 @@ void SceneRenderer::Impl::Destroy() {
   glDeleteProgram(meshProgram);
   glDeleteProgram(depthProgram);
   glDeleteProgram(flatProgram);
+  glDeleteProgram(flatDepthProgram);
 }
 
 void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& camera, Vec3 eye) {
@@ -302,6 +311,8 @@ void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& 
   for (size_t i : {0, 1, 2, 0, 2, 3})
     flatVertices.push_back({corners[i], uvs[i], sprite.color});
   blended.push_back({glm::length(Vec3(model[3]) - eye), false, flatRanges.size()});
+  if (sprite.castShadows)
+    spriteCasters.push_back(flatRanges.size());
   flatRanges.push_back(range);
 }
 
@@ -357,6 +368,7 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
   flatVertices.clear();
   flatRanges.clear();
   blended.clear();
+  spriteCasters.clear();
   opaqueLines = FlatRange{};
   std::vector<const SpriteRenderer*> sprites;
   std::vector<const LineRenderer*> translucentLines;
@@ -411,24 +423,32 @@ Mat4 SceneRenderer::Impl::FitLight(const LightSetup& light, float& texelWorld) c
   Vec3 hi(std::numeric_limits<float>::lowest());
   float nearZ = lo.z;
   float farZ = hi.z;
+  auto include = [&](Vec3 world, bool caster) {
+    const Vec3 p(view * Vec4(world, 1));
+    if (caster) {
+      lo = glm::min(lo, p);
+      hi = glm::max(hi, p);
+    }
+    nearZ = std::min(nearZ, p.z);
+    farZ = std::max(farZ, p.z);
+  };
   auto visit = [&](const MeshItem& item, bool caster) {
     const GpuMesh& g = meshes[static_cast<size_t>(item.mesh)];
     for (int corner = 0; corner < 8; ++corner) {
       const Vec3 local((corner & 1) ? g.boundsMax.x : g.boundsMin.x,
                        (corner & 2) ? g.boundsMax.y : g.boundsMin.y,
                        (corner & 4) ? g.boundsMax.z : g.boundsMin.z);
-      const Vec3 p(view * item.model * Vec4(local, 1));
-      if (caster) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-      }
-      nearZ = std::min(nearZ, p.z);
-      farZ = std::max(farZ, p.z);
+      include(Vec3(item.model * Vec4(local, 1)), caster);
     }
   };
   // The map spans the casters across the light; in depth it reaches every receiver too.
   for (const MeshItem& item : casters)
     visit(item, true);
+  for (size_t index : spriteCasters) {
+    const FlatRange& range = flatRanges[index];
+    for (GLint v = range.first; v < range.first + range.count; ++v)
+      include(flatVertices[static_cast<size_t>(v)].position, true);
+  }
   for (const auto* list : {&opaque, &transparent}) {
     for (const MeshItem& item : *list)
       visit(item, false);
@@ -473,6 +493,13 @@ void SceneRenderer::Impl::DrawShadowPass(const Mat4& lightMatrix) {
       ++j;
     DrawInstances(casters[i].mesh, base + i, j - i);
     i = j;
+  }
+  if (!spriteCasters.empty()) {
+    glUseProgram(flatDepthProgram);
+    glUniformMatrix4fv(flatDepthLightMatrix, 1, GL_FALSE, glm::value_ptr(lightMatrix));
+    glBindVertexArray(flatVao);
+    for (size_t index : spriteCasters)
+      DrawFlat(flatRanges[index]);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -543,7 +570,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport) {
     light.color = Rgb(sun->color) * sun->intensity;
     light.ambient = Rgb(sun->ambientColor);
     light.shadowStrength = sun->shadowStrength;
-    light.castsShadows = sun->shadowStrength > 0 && !r.casters.empty();
+    light.castsShadows = sun->shadowStrength > 0 && !(r.casters.empty() && r.spriteCasters.empty());
   }
 
   Mat4 lightMatrix(1);

@@ -154,6 +154,32 @@ precision highp float;
 void main() {}
 )";
 
+const char* const kFlatDepthVertexShader = R"(
+precision highp float;
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_lightMatrix;
+out vec2 v_uv;
+out float v_alpha;
+void main() {
+  v_uv = a_uv;
+  v_alpha = a_color.a;
+  gl_Position = u_lightMatrix * vec4(a_position, 1.0);
+}
+)";
+
+const char* const kFlatDepthFragmentShader = R"(
+precision highp float;
+in vec2 v_uv;
+in float v_alpha;
+uniform sampler2D u_texture;
+void main() {
+  if (v_alpha * texture(u_texture, v_uv).a < 0.5)
+    discard;
+}
+)";
+
 const char* const kFlatVertexShader = R"(
 precision highp float;
 layout(location = 0) in vec3 a_position;

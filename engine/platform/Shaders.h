@@ -19,6 +19,9 @@ extern const char* const kMeshFragmentShader;
 /// Depth of shadow casters seen from the light, instanced like the meshes.
 extern const char* const kDepthVertexShader;
 extern const char* const kDepthFragmentShader;
+/// Depth of sprites seen from the light, cut to the opaque part of their picture.
+extern const char* const kFlatDepthVertexShader;
+extern const char* const kFlatDepthFragmentShader;
 /// Unlit textured, coloured triangles in world space (sprites, line ribbons).
 extern const char* const kFlatVertexShader;
 extern const char* const kFlatFragmentShader;
