@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     windowSettings.width = options.width;
     windowSettings.height = options.height;
     std::string error;
-    if (!window.Open(windowSettings, &session.Assets().Source(), error))
+    if (!window.Open(windowSettings, error))
       return Fault(error);
 
     // A capture (a screenshot, or a set number of frames) steps by --dt like arena-sim, so the
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     // Without a length, a script or autoplay, the game runs until the window is closed.
     const bool runEnds = options.seconds || options.scriptFile || options.autoplay;
     const engine::platform::LoopEnd end = window.Run(
-        session.Scene(),
+        session.Scene(), session.Assets().Source(),
         [&session](float dt, const std::vector<engine::Touch>& touches) {
           session.Frame(dt, touches);
         },

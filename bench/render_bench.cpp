@@ -138,7 +138,7 @@ void BuildMatch(Scene& scene) {
 void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, Scene& scene) {
   engine::platform::FrameStats stats;
   for (auto _ : state) {
-    stats = window.Draw(scene);
+    stats = window.Draw(scene, nullptr);
     window.Finish();
   }
   state.counters["draws"] = stats.drawCalls;
@@ -155,14 +155,14 @@ int main(int argc, char** argv) {
   settings.title = "render_bench";
   settings.hidden = true;
   std::string error;
-  if (!window.Open(settings, nullptr, error)) {
+  if (!window.Open(settings, error)) {
     std::fprintf(stderr, "render_bench needs a display (try xvfb-run -a): %s\n", error.c_str());
     return 1;
   }
   Scene scene;
   BuildMatch(scene);
   // A frame that drew nothing would time nothing: the first one must show the arena.
-  window.Draw(scene);
+  window.Draw(scene, nullptr);
   const engine::PixelBuffer frame = window.ReadBackBuffer();
   const Color centre = frame.At(frame.width / 2, frame.height / 2);
   const Color sky = scene.FindFirst<engine::Camera>()->backgroundColor;

@@ -20,10 +20,6 @@
 #include "engine/platform/UiPainter.h"
 #include "engine/ui/ReferenceScreen.h"
 
-#ifndef ARENA_FONT_DIR
-#define ARENA_FONT_DIR "/usr/share/fonts/truetype/dejavu"
-#endif
-
 namespace engine::platform {
 
 namespace {
@@ -215,8 +211,7 @@ GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
 
 GameWindow::~GameWindow() = default;
 
-bool GameWindow::Open(const WindowSettings& settings, const ContentSource* content,
-                      std::string& error) {
+bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
   Impl& w = *impl_;
   // The mouse acts as one finger, and real fingers do not also move the mouse, so one gesture
   // is counted once.
@@ -253,7 +248,7 @@ bool GameWindow::Open(const WindowSettings& settings, const ContentSource* conte
     return false;
   }
   try {
-    w.textures = std::make_unique<TextureCache>(content);
+    w.textures = std::make_unique<TextureCache>();
     w.renderer = std::make_unique<SceneRenderer>(*w.textures);
   } catch (const std::runtime_error& e) {
     error = e.what();
@@ -263,7 +258,7 @@ bool GameWindow::Open(const WindowSettings& settings, const ContentSource* conte
   return true;
 }
 
-FrameStats GameWindow::Draw(Scene& scene) {
+FrameStats GameWindow::Draw(Scene& scene, const ContentSource* content) {
   Impl& w = *impl_;
   const Vec2 points = w.WindowPoints();
   const Vec2 pixels = w.DrawablePixels();
@@ -279,7 +274,7 @@ FrameStats GameWindow::Draw(Scene& scene) {
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  const FrameStats stats = w.renderer->Render(scene, viewport);
+  const FrameStats stats = w.renderer->Render(scene, viewport, content);
 
   const float letters = std::max(1.0f, kFontReferenceSize * fit.scale);
   if (w.fontPixels == 0 || letters > w.fontPixels * kFontRebuildRatio ||
@@ -289,7 +284,8 @@ FrameStats GameWindow::Draw(Scene& scene) {
   ImGui_ImplSDL2_NewFrame();
   w.fontsUploaded = true;
   ImGui::NewFrame();
-  w.painter->Paint(scene, *ImGui::GetBackgroundDrawList(), FitReferenceScreen(points), points.y);
+  w.painter->Paint(scene, *ImGui::GetBackgroundDrawList(), FitReferenceScreen(points), points.y,
+                   content);
   w.inspector.Draw(scene);
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -321,8 +317,8 @@ const PixelBuffer& GameWindow::Captured() const {
   return impl_->captured;
 }
 
-LoopEnd GameWindow::Run(Scene& scene, const FrameStep& step, const RunFinished& finished,
-                        const LoopSettings& settings) {
+LoopEnd GameWindow::Run(Scene& scene, const ContentSource& content, const FrameStep& step,
+                        const RunFinished& finished, const LoopSettings& settings) {
   Impl& w = *impl_;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
   const bool fixed = settings.fixedFrameDuration.has_value();
@@ -346,7 +342,7 @@ LoopEnd GameWindow::Run(Scene& scene, const FrameStep& step, const RunFinished& 
     if (!paused)
       step(dt, w.input.NextFrame());
 
-    Draw(scene);
+    Draw(scene, &content);
     ++framesDone;
     std::optional<LoopEnd> end;
     if (finished && finished()) {

@@ -60,18 +60,20 @@ class GameWindow {
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;
 
-  /// Opens the window and its GL context; `content` serves image files of textures. False with
-  /// `error` set when there is no display or no suitable GL.
-  bool Open(const WindowSettings& settings, const ContentSource* content, std::string& error);
+  /// Opens the window and its GL context. False with `error` set when there is no display or no
+  /// suitable GL.
+  bool Open(const WindowSettings& settings, std::string& error);
 
   /// Runs the main loop over `scene` until the window closes, `finished` says so or the frames
   /// of `settings` are done: events, one game step (none while paused), drawing, presenting,
-  /// then waiting out the rest of the frame at the scene's target frame rate.
-  LoopEnd Run(Scene& scene, const FrameStep& step, const RunFinished& finished,
-              const LoopSettings& settings);
+  /// then waiting out the rest of the frame at the scene's target frame rate. `content` serves
+  /// the image files of textures.
+  LoopEnd Run(Scene& scene, const ContentSource& content, const FrameStep& step,
+              const RunFinished& finished, const LoopSettings& settings);
 
-  /// Draws one frame of `scene` (scene, UI, inspector) into the back buffer without presenting.
-  FrameStats Draw(Scene& scene);
+  /// Draws one frame of `scene` (scene, UI, inspector) into the back buffer without presenting;
+  /// `content` serves texture files (none: they draw white).
+  FrameStats Draw(Scene& scene, const ContentSource* content);
   /// Waits until the GL has finished drawing (benchmarks).
   void Finish();
   /// The pixels of the back buffer as drawn so far, bottom row first.

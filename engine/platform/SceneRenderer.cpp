@@ -131,6 +131,7 @@ struct SceneRenderer::Impl {
   FlatRange opaqueLines;
   FrameStats stats;
   bool shadowsOn = false;
+  const ContentSource* content = nullptr;  // during Render only
 
   void Create();
   void Destroy();
@@ -306,7 +307,7 @@ void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& 
   FlatRange range;
   range.first = static_cast<GLint>(flatVertices.size());
   range.count = 6;
-  range.texture = textures.Get(sprite.sprite);
+  range.texture = textures.Get(sprite.sprite, content);
   range.filter = sprite.sprite ? sprite.sprite->filter : TextureFilter::Bilinear;
   for (size_t i : {0, 1, 2, 0, 2, 3})
     flatVertices.push_back({corners[i], uvs[i], sprite.color});
@@ -515,7 +516,7 @@ void SceneRenderer::Impl::UseMaterial(const Material* material, bool receiveShad
   glUniform2f(mesh.textureScale, scale.x, scale.y);
   const std::shared_ptr<Texture> texture = material ? material->mainTexture : nullptr;
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, textures.Get(texture));
+  glBindTexture(GL_TEXTURE_2D, textures.Get(texture, content));
   glBindSampler(0, Sampler(true, texture ? texture->filter : TextureFilter::Bilinear));
 }
 
@@ -535,9 +536,11 @@ SceneRenderer::~SceneRenderer() {
   impl_->Destroy();
 }
 
-FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport) {
+FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
+                                 const ContentSource* content) {
   Impl& r = *impl_;
   r.stats = FrameStats{};
+  r.content = content;
   const Camera* camera = Camera::Main(scene);
   const Color background = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
   GLint target = 0;
@@ -660,6 +663,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport) {
   glBindSampler(1, 0);
   glActiveTexture(GL_TEXTURE0);
   glUseProgram(0);
+  r.content = nullptr;
   return r.stats;
 }
 

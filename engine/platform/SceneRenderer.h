@@ -3,8 +3,9 @@
 #include <memory>
 
 namespace engine {
+class ContentSource;
 class Scene;
-}
+}  // namespace engine
 
 namespace engine::platform {
 
@@ -39,8 +40,9 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   /// Draws the scene into `viewport` of the bound framebuffer, cleared first to the camera's
-  /// background colour. A scene without a camera draws only that black rectangle.
-  FrameStats Render(const Scene& scene, PixelRect viewport);
+  /// background colour (black without a camera, which draws nothing else). `content` serves
+  /// texture files (none: they draw white).
+  FrameStats Render(const Scene& scene, PixelRect viewport, const ContentSource* content);
 
  private:
   struct Impl;

@@ -37,8 +37,7 @@ PixelBuffer WhitePixels() {
 
 }  // namespace
 
-TextureCache::TextureCache(const ContentSource* content)
-    : content_(content), white_(UploadPixels(WhitePixels(), TextureFilter::Point)) {}
+TextureCache::TextureCache() : white_(UploadPixels(WhitePixels(), TextureFilter::Point)) {}
 
 TextureCache::~TextureCache() {
   for (auto& [key, entry] : entries_) {
@@ -48,19 +47,19 @@ TextureCache::~TextureCache() {
   glDeleteTextures(1, &white_);
 }
 
-unsigned TextureCache::Upload(const Texture& texture) {
+unsigned TextureCache::Upload(const Texture& texture, const ContentSource* content) {
   if (texture.IsGenerated())
     return UploadPixels(texture.GeneratePixels(), texture.filter);
   std::string error;
-  const PixelBuffer pixels = content_ ? ReadImage(*content_, texture.file, error) : PixelBuffer{};
+  const PixelBuffer pixels = content ? ReadImage(*content, texture.file, error) : PixelBuffer{};
   if (pixels.Empty()) {
-    Log::Error("texture not drawn: " + (content_ ? error : texture.file));
+    Log::Error("texture not drawn: " + (content ? error : texture.file));
     return white_;
   }
   return UploadPixels(pixels, texture.filter);
 }
 
-unsigned TextureCache::Get(const std::shared_ptr<Texture>& texture) {
+unsigned TextureCache::Get(const std::shared_ptr<Texture>& texture, const ContentSource* content) {
   if (!texture)
     return white_;
   auto it = entries_.find(texture.get());
@@ -72,7 +71,7 @@ unsigned TextureCache::Get(const std::shared_ptr<Texture>& texture) {
       glDeleteTextures(1, &it->second.name);
     entries_.erase(it);
   }
-  const unsigned name = Upload(*texture);
+  const unsigned name = Upload(*texture, content);
   entries_.emplace(texture.get(), Entry{texture, name});
   return name;
 }

@@ -14,14 +14,14 @@ namespace engine::platform {
 /// once and draws white. Needs a current GL context for its whole life.
 class TextureCache {
  public:
-  /// `content` serves file textures (none: every file texture draws white).
-  explicit TextureCache(const ContentSource* content);
+  TextureCache();
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
 
-  /// The GL texture name of `texture`; a plain white one for none.
-  unsigned Get(const std::shared_ptr<Texture>& texture);
+  /// The GL texture name of `texture`, a plain white one for none; a file texture seen for the
+  /// first time is read from `content` (none: it draws white).
+  unsigned Get(const std::shared_ptr<Texture>& texture, const ContentSource* content);
   /// The plain white texture.
   unsigned White() const { return white_; }
   /// Releases the textures of assets that are gone.
@@ -33,9 +33,8 @@ class TextureCache {
     unsigned name = 0;
   };
 
-  unsigned Upload(const Texture& texture);
+  unsigned Upload(const Texture& texture, const ContentSource* content);
 
-  const ContentSource* content_;
   unsigned white_ = 0;
   std::unordered_map<const Texture*, Entry> entries_;
 };

@@ -44,7 +44,7 @@ std::vector<std::string_view> Lines(const std::string& text) {
 }  // namespace
 
 void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit,
-                      float windowHeight) {
+                      float windowHeight, const ContentSource* content) {
   // Window points from the top-left of a reference point (y up from the bottom-left).
   auto toList = [&](Vec2 reference) {
     const Vec2 w = fit.ToWindow(reference);
@@ -69,7 +69,7 @@ void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit
       const ImVec2 bottomRight = toList(Vec2(fill.rect.Max().x, fill.rect.min.y));
       if (image->sprite) {
         // Texture rows run from the bottom up, so the top-left corner takes the top of the uvs.
-        list.AddImage(ToImTexture(textures_.Get(image->sprite)), topLeft, bottomRight,
+        list.AddImage(ToImTexture(textures_.Get(image->sprite, content)), topLeft, bottomRight,
                       ImVec2(fill.uvMin.x, fill.uvMax.y), ImVec2(fill.uvMax.x, fill.uvMin.y),
                       ToImColor(color));
       } else {

@@ -4,6 +4,7 @@ struct ImDrawList;
 struct ImFont;
 
 namespace engine {
+class ContentSource;
 class Scene;
 struct ScreenFit;
 }  // namespace engine
@@ -28,7 +29,9 @@ class UiPainter {
 
   /// Paints into `list`, whose coordinates are window points from the top-left corner of a
   /// window `windowHeight` points high; `fit` places the reference screen in that window.
-  void Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit, float windowHeight);
+  /// `content` serves the pictures' image files.
+  void Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit, float windowHeight,
+             const ContentSource* content);
 
  private:
   TextureCache& textures_;
