@@ -481,8 +481,10 @@ void SceneRenderer::Impl::DrawShadowPass(const Mat4& lightMatrix) {
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  // Both sides cast, so open shapes (planes, quads) shadow too; the offset keeps lit faces lit.
-  glDisable(GL_CULL_FACE);
+  // Closed shapes cast from the faces turned to the light (half the triangles); open ones (planes,
+  // quads) from both sides. The offset keeps lit faces from shadowing themselves.
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(depthProgram);
@@ -492,9 +494,16 @@ void SceneRenderer::Impl::DrawShadowPass(const Mat4& lightMatrix) {
     size_t j = i;
     while (j < casters.size() && casters[j].mesh == casters[i].mesh)
       ++j;
-    DrawInstances(casters[i].mesh, base + i, j - i);
+    const PrimitiveMesh kind = casters[i].mesh;
+    if (kind == PrimitiveMesh::Plane || kind == PrimitiveMesh::Quad) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+    }
+    DrawInstances(kind, base + i, j - i);
     i = j;
   }
+  glDisable(GL_CULL_FACE);
   if (!spriteCasters.empty()) {
     glUseProgram(flatDepthProgram);
     glUniformMatrix4fv(flatDepthLightMatrix, 1, GL_FALSE, glm::value_ptr(lightMatrix));
