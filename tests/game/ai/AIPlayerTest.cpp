@@ -299,8 +299,9 @@ TEST_P(AIPatrol, WalksADrawnDirectionThenPausesThenStartsAFreshPatrol) {
   drawPatrol(dir, walk, pause);
   Step();
   EXPECT_EQ(ai->state(), AI_Player::State::Patrol);
-  if (walk > 0)
+  if (walk > 0) {
     EXPECT_EQ(enemy->newMoveDirection(), dir);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AIPatrol,

@@ -72,8 +72,9 @@ TEST_P(ChargeContacts, KillTheCharacterOwningTheColliderUnlessItsTagIsExcluded) 
       arena::builders::BuildFlyingCharge(*scene, Vec3(0, 0.7f, 0), Vec3(1, 0, 0), 5);
   charge.Owner().GetComponent<engine::SphereCollider>()->isTrigger = !c.solidCharge;
   StepSeconds(0.75);
-  if (player)
+  if (player) {
     EXPECT_EQ(player->isDead(), c.killed);
+  }
   EXPECT_TRUE(charge.moving);
   EXPECT_GT(charge.Owner().Position().x, 3.5f);  // unaffected by the contact
 }
