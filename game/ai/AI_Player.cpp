@@ -26,6 +26,12 @@ void AI_Player::Awake() {
   _trigger = sphere;
 }
 
+void AI_Player::OnDestroy() {
+  // The sensor goes with the AI that made it (with the character it goes anyway).
+  if (_trigger)
+    GetScene().Destroy(_trigger->Owner());
+}
+
 void AI_Player::Initialize(std::shared_ptr<AISettings_Player> aiSettings) {
   settings = std::move(aiSettings);
   if (settings) {

@@ -53,6 +53,7 @@ class AI_Player : public engine::Component {
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;
+  void OnDestroy() override;
 
   /// Whether the charge's path, taken to twice its distance from the target, crosses the
   /// detection sphere.

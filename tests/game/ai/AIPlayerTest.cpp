@@ -94,6 +94,13 @@ TEST_F(AIPlayerTest, CreatesItsDetectionSphereOnATaggedChildAndSizesItOnInitiali
   EXPECT_EQ(ai->stopDodgeTimeLeft(), 0.25f);
   EXPECT_TRUE(ai->Enabled());
   EXPECT_EQ(ai->state(), AI_Player::State::Wait);
+
+  // Removing the AI removes its sensor.
+  engine::Ref<engine::SceneObject> sensorRef = &ai->_trigger->Owner();
+  scene->Destroy(*ai);
+  Step();
+  EXPECT_FALSE(sensorRef);
+  EXPECT_FALSE(enemy->Owner().IsDestroying());
 }
 
 struct DangerCase {
@@ -342,5 +349,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, AISelfDisable,
                          ::testing::Values(SelfDisableCase{"DeadTarget", true, false},
                                            SelfDisableCase{"NoSettings", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AIPlayerTest, TheRosterGivesEveryEnemyItsOwnRunningAIAndSwitchesThemTogether) {
+  Game& game = *match.game;
+  game.enemyAI = tuning;
+  game.RespawnPlayers();
+  ASSERT_EQ(game.enemies().size(), 3u);
+  const auto ais = [&game] {
+    std::vector<AI_Player*> out;
+    for (const engine::Ref<Player>& e : game.enemies())
+      out.push_back(e->Owner().GetComponent<AI_Player>());
+    return out;
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    AI_Player* own = ais()[i];
+    ASSERT_NE(own, nullptr) << i;
+    EXPECT_TRUE(own->Enabled());
+    EXPECT_EQ(own->settings, tuning);
+    EXPECT_EQ(own->target.Get(), game.enemies()[i].Get());
+  }
+  EXPECT_EQ(game.localPlayer()->Owner().GetComponent<AI_Player>(), nullptr);
+  game.StopAI();
+  for (AI_Player* own : ais())
+    EXPECT_FALSE(own->Enabled());
+  game.StartAI();
+  for (AI_Player* own : ais())
+    EXPECT_TRUE(own->Enabled());
+}
 
 }  // namespace
