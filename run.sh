@@ -10,4 +10,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" --target arena-sim >&2
 
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] &&
+  grep -q '^ARENA_BUILD_WINDOW:BOOL=ON$' build/release/CMakeCache.txt; then
+  cmake --build --preset release -j "$jobs" --target arena >&2
+  exec ./build/release/app/arena "$@"
+fi
 exec ./build/release/app/arena-sim --seconds 5 --report - "$@"

@@ -1,13 +1,11 @@
 // arena-sim: the game with no window. Fixed frame duration, scripted input, the engine log on
 // stdout, a JSON report at the end.
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "app/runner/Options.h"
 #include "app/runner/Script.h"
 #include "app/runner/Session.h"
+#include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 
@@ -17,33 +15,6 @@ int BadUsage(const std::string& message) {
   std::fprintf(stderr, "arena-sim: %s\n%s", message.c_str(),
                arena::Usage("arena-sim", false).c_str());
   return 2;
-}
-
-bool ReadText(const std::string& file, std::string& out) {
-  if (file == "-") {
-    std::ostringstream ss;
-    ss << std::cin.rdbuf();
-    out = ss.str();
-    return true;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
-bool WriteReport(const std::string& file, const std::string& text) {
-  if (file == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    return true;
-  }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -62,7 +33,7 @@ int main(int argc, char** argv) {
   std::vector<arena::ScriptCommand> script;
   if (options.scriptFile) {
     std::string text;
-    if (!ReadText(*options.scriptFile, text)) {
+    if (!arena::ReadTextFile(*options.scriptFile, text)) {
       return BadUsage("cannot read the script " + *options.scriptFile);
     }
     arena::ParsedScript ps = arena::ParseScript(text);
@@ -83,7 +54,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (options.reportFile) {
       const std::string text = session.Report().dump(2) + "\n";
-      if (!WriteReport(*options.reportFile, text)) {
+      if (!arena::WriteTextFile(*options.reportFile, text)) {
         std::fprintf(stderr, "arena-sim: cannot write the report to %s\n",
                      options.reportFile->c_str());
         return 1;

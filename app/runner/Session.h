@@ -26,6 +26,8 @@ class Session {
   engine::Scene& Scene() { return *scene_; }
   const RunOptions& Options() const { return options_; }
   engine::PrefsStore& Prefs() { return *prefs_; }
+  /// The content the scene was loaded from (the window reads texture files through it).
+  engine::AssetDatabase& Assets() { return *assets_; }
   /// Whether the store opened (a store fault otherwise).
   bool StoreOpen() const;
 

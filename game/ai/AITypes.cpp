@@ -3,6 +3,7 @@
 #include "engine/content/TypeBuilder.h"
 #include "game/ai/AISettings_Player.h"
 #include "game/ai/AISkinSettings.h"
+#include "game/ai/AI_Player.h"
 
 void AISettings_Player::Describe(engine::TypeBuilder<AISettings_Player>& t) {
   t.AssetMenu("Game/AI/New AI", "AISettings");
@@ -25,4 +26,6 @@ void RegisterAITypes() {
   engine::TypeRegistry& r = engine::TypeRegistry::Instance();
   r.Register<AISettings_Player>("AISettings_Player");
   r.Register<AISkinSettings>("AISkinSettings");
+  r.RegisterEnum<AI_Player::State>("AI_Player.State", {{"Wait", 0}, {"Patrol", 1}, {"Dodge", 2}});
+  r.Register<AI_Player>("AI_Player");
 }

@@ -1,9 +1,11 @@
 // The match roster of the match controller, with the hooks for skin rewards and the cannons
-// line. The roster places every character at its template's pose; the spawn ring, the enemies'
-// looks and AI, skin rewards and the cannons line arrive with their own subsystems.
+// line. The roster places every character at its template's pose and gives every enemy its AI;
+// the spawn ring, the enemies' looks, skin rewards and the cannons line arrive with their own
+// subsystems.
 #include <string>
 
 #include "engine/core/Scene.h"
+#include "game/ai/AI_Player.h"
 #include "game/match/Game.h"
 
 void Game::RespawnPlayers() {
@@ -20,6 +22,11 @@ void Game::RespawnPlayers() {
         break;
       enemy->Owner().name = "enemy_" + std::to_string(enemy->InstanceId());
       enemies_.emplace_back(enemy);
+      // Enabled at once: the enemy is steered while the match is being prepared.
+      auto* ai = enemy->Owner().AddComponent<AI_Player>();
+      ai->settings = enemyAI;
+      ai->target = enemy;
+      ai->Initialize(enemyAI);
     }
   }
   if (localPlayer_)
@@ -29,9 +36,23 @@ void Game::RespawnPlayers() {
     localPlayer_->Owner().name = "LocalPlayer";
 }
 
-void Game::StopAI() {}
+void Game::StopAI() {
+  for (const engine::Ref<Player>& enemy : enemies_) {
+    if (!enemy)
+      continue;
+    if (auto* ai = enemy->Owner().GetComponent<AI_Player>())
+      ai->SetEnabled(false);
+  }
+}
 
-void Game::StartAI() {}
+void Game::StartAI() {
+  for (const engine::Ref<Player>& enemy : enemies_) {
+    if (!enemy)
+      continue;
+    if (auto* ai = enemy->Owner().GetComponent<AI_Player>())
+      ai->SetEnabled(true);
+  }
+}
 
 void Game::EnableImmortal(bool value) {
   for (const engine::Ref<Player>& enemy : enemies_) {

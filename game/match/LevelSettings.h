@@ -4,6 +4,8 @@
 
 #include "engine/content/Record.h"
 #include "engine/content/Template.h"
+#include "game/hazards/CannonSpawnerSettings.h"
+#include "game/hazards/EventSpawnerSettings.h"
 
 namespace engine {
 template <class T>
@@ -21,12 +23,10 @@ class LevelSettings : public engine::Record {
   int id = 0;
   /// Length of the level in seconds.
   float time = 60;
-  /// Settings offered to the level's spawners; the cannon spawner takes it. Set in code until
-  /// the spawner settings types can be authored.
-  std::shared_ptr<engine::Record> cannonSpawner;
-  /// Settings offered to the level's spawners; the event spawner takes it. Set in code until
-  /// the spawner settings types can be authored.
-  std::shared_ptr<engine::Record> eventSpawner;
+  /// Settings offered to the level's spawners; the cannon spawner takes it.
+  std::shared_ptr<CannonSpawnerSettings> cannonSpawner;
+  /// Settings offered to the level's spawners; the event spawner takes it.
+  std::shared_ptr<EventSpawnerSettings> eventSpawner;
 
   static void Describe(engine::TypeBuilder<LevelSettings>& t);
 };

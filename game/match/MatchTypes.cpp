@@ -21,6 +21,8 @@ void LevelSettings::Describe(engine::TypeBuilder<LevelSettings>& t) {
   t.Field("prefab", &LevelSettings::prefab);
   t.Field("id", &LevelSettings::id);
   t.Field("time", &LevelSettings::time);
+  t.Field("cannonSpawner", &LevelSettings::cannonSpawner);
+  t.Field("eventSpawner", &LevelSettings::eventSpawner);
 }
 
 void LevelSkinData::Describe(engine::TypeBuilder<LevelSkinData>& t) {

@@ -440,9 +440,9 @@ TEST_F(MatchFlow, SpawnersAreInitialisedAndStartedWithPlayAndStoppedClearedAndRe
     "children": [{ "name": "Inner", "components": [{ "type": "SpawnerProbe", "label": "inner" }] }]
   })");
   Build({1}, 10, "templates/test/spawner_level.json");
-  auto cannon = std::make_shared<arena::testing::ProbeSettings>();
+  auto cannon = std::make_shared<arena::testing::OtherProbeSettings>();
   cannon->name = "cannon";
-  auto event = std::make_shared<arena::testing::OtherProbeSettings>();
+  auto event = std::make_shared<arena::testing::ProbeSettings>();
   event->name = "event";
   game->levels[0]->cannonSpawner = cannon;
   game->levels[0]->eventSpawner = event;

@@ -1,0 +1,100 @@
+// arena: the game in a window. The same content, options and scripts as arena-sim, with the
+// frame duration taken from the clock, touches from the mouse and the touch screen, and a
+// picture on screen (or in a PNG with --screenshot).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/runner/Options.h"
+#include "app/runner/Script.h"
+#include "app/runner/Session.h"
+#include "app/runner/TextFiles.h"
+#include "app/sandbox/SandboxTypes.h"
+#include "engine/content/ContentError.h"
+#include "engine/core/Log.h"
+#include "engine/platform/GameWindow.h"
+#include "engine/platform/ImageFile.h"
+
+namespace {
+
+int BadUsage(const std::string& message) {
+  std::fprintf(stderr, "arena: %s\n%s", message.c_str(), arena::Usage("arena", true).c_str());
+  return 2;
+}
+
+int Fault(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "arena: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const arena::ParsedOptions parsed =
+      arena::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), true);
+  if (parsed.help) {
+    std::fputs(arena::Usage("arena", true).c_str(), stdout);
+    return 0;
+  }
+  if (!parsed.error.empty())
+    return BadUsage(parsed.error);
+  const arena::RunOptions& options = parsed.options;
+
+  std::vector<arena::ScriptCommand> script;
+  if (options.scriptFile) {
+    std::string text;
+    if (!arena::ReadTextFile(*options.scriptFile, text))
+      return BadUsage("cannot read the script " + *options.scriptFile);
+    arena::ParsedScript ps = arena::ParseScript(text);
+    if (!ps.error.empty())
+      return BadUsage(ps.error);
+    script = std::move(ps.commands);
+  }
+
+  engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
+  arena::RegisterSandboxTypes();
+  try {
+    arena::Session session(options, std::move(script));
+    if (!session.StoreOpen())
+      return Fault("the progress store cannot be opened");
+
+    engine::platform::GameWindow window;
+    engine::platform::WindowSettings windowSettings;
+    windowSettings.width = options.width;
+    windowSettings.height = options.height;
+    std::string error;
+    if (!window.Open(windowSettings, error))
+      return Fault(error);
+
+    // A capture (a screenshot, or a set number of frames) steps by --dt like arena-sim, so the
+    // same command line gives the same picture.
+    engine::platform::LoopSettings loop;
+    loop.frames = options.frames;
+    loop.capture = options.screenshotFile.has_value();
+    if (options.frames || options.screenshotFile)
+      loop.fixedFrameDuration = options.dt;
+    // Without a length, a script or autoplay, the game runs until the window is closed.
+    const bool runEnds = options.seconds || options.scriptFile || options.autoplay;
+    const engine::platform::LoopEnd end = window.Run(
+        session.Scene(), session.Assets().Source(),
+        [&session](float dt, const std::vector<engine::Touch>& touches) {
+          session.Frame(dt, touches);
+        },
+        [&session, runEnds] { return runEnds && session.Finished(); }, loop);
+    std::fflush(stdout);
+
+    if (options.screenshotFile) {
+      if (end == engine::platform::LoopEnd::Closed)
+        return Fault("the window closed before the screenshot was taken");
+      if (!engine::platform::WritePng(*options.screenshotFile, window.Captured()))
+        return Fault("cannot write the screenshot to " + *options.screenshotFile);
+    }
+    if (options.reportFile &&
+        !arena::WriteTextFile(*options.reportFile, session.Report().dump(2) + "\n"))
+      return Fault("cannot write the report to " + *options.reportFile);
+  } catch (const engine::ContentError& e) {
+    return Fault(std::string("content fault: ") + e.what());
+  }
+  return 0;
+}

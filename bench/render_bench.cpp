@@ -1,0 +1,182 @@
+// CPU time of one rendered frame of a busy match: 4 characters built from primitives and 500
+// charges (spheres sharing one mesh and material) on the arena floor, with shadows, name flags,
+// a line and the HUD, drawn at 540×960.
+//
+// It draws through the window layer, so it needs a display: run it under a virtual one,
+//   xvfb-run -a ./build/release/bench/render_bench
+// ("Time" is wall time to a finished frame, glFinish included; "CPU" is the main thread's).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/GameWindow.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DirectionalLight.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+namespace {
+
+using engine::Color;
+using engine::EulerDegrees;
+using engine::Material;
+using engine::PrimitiveMesh;
+using engine::Scene;
+using engine::SceneObject;
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr int kCharacters = 4;
+constexpr int kCharges = 500;
+constexpr float kPi = 3.14159265f;
+
+std::shared_ptr<Material> Paint(Color color) {
+  auto m = std::make_shared<Material>();
+  m->color = color;
+  return m;
+}
+
+SceneObject& Part(Scene& scene, SceneObject& parent, const char* name, PrimitiveMesh mesh,
+                  Vec3 position, Vec3 scale, const std::shared_ptr<Material>& material) {
+  SceneObject& o = scene.CreateObject(name, &parent);
+  o.SetLocalPosition(position);
+  o.SetLocalScale(scale);
+  auto* r = o.AddComponent<engine::MeshRenderer>();
+  r->mesh = mesh;
+  r->sharedMaterial = material;
+  return o;
+}
+
+// A character as the game draws one: body, head, eyes, arms and legs of primitives, and its
+// flag floating above it.
+void AddCharacter(Scene& scene, Vec3 at, Color color) {
+  SceneObject& root = scene.CreateObject("Character");
+  root.SetPosition(at);
+  const auto skin = Paint(color);
+  const auto dark = Paint(Color{0.1f, 0.1f, 0.12f, 1});
+  Part(scene, root, "Body", PrimitiveMesh::Capsule, {0, 1.1f, 0}, {0.7f, 0.45f, 0.5f}, skin);
+  Part(scene, root, "Head", PrimitiveMesh::Sphere, {0, 1.85f, 0}, Vec3(0.55f), skin);
+  Part(scene, root, "Eye L", PrimitiveMesh::Sphere, {-0.12f, 1.9f, -0.25f}, Vec3(0.1f), dark);
+  Part(scene, root, "Eye R", PrimitiveMesh::Sphere, {0.12f, 1.9f, -0.25f}, Vec3(0.1f), dark);
+  Part(scene, root, "Arm L", PrimitiveMesh::Capsule, {-0.5f, 1.1f, 0}, {0.18f, 0.35f, 0.18f}, skin);
+  Part(scene, root, "Arm R", PrimitiveMesh::Capsule, {0.5f, 1.1f, 0}, {0.18f, 0.35f, 0.18f}, skin);
+  Part(scene, root, "Leg L", PrimitiveMesh::Capsule, {-0.18f, 0.4f, 0}, {0.22f, 0.4f, 0.22f}, dark);
+  Part(scene, root, "Leg R", PrimitiveMesh::Capsule, {0.18f, 0.4f, 0}, {0.22f, 0.4f, 0.22f}, dark);
+  SceneObject& flag = scene.CreateObject("Flag", &root);
+  flag.SetLocalPosition({0, 2.6f, 0});
+  auto* sprite = flag.AddComponent<engine::SpriteRenderer>();
+  sprite->billboard = true;
+  sprite->size = {0.6f, 0.4f};
+  sprite->sprite = engine::Texture::Stripes(
+      engine::StripeDirection::Horizontal,
+      {Color{1, 1, 1, 1}, Color{0, 0.2f, 0.8f, 1}, Color{0.9f, 0.1f, 0.1f, 1}}, 30, 20);
+}
+
+void BuildMatch(Scene& scene) {
+  SceneObject& camera = scene.CreateObject("Main Camera");
+  camera.SetPositionAndRotation({0, 14, -11}, EulerDegrees({52, 0, 0}));
+  camera.AddComponent<engine::Camera>();
+  SceneObject& sun = scene.CreateObject("Sun");
+  sun.SetRotation(EulerDegrees({50, -30, 0}));
+  sun.AddComponent<engine::DirectionalLight>();
+
+  SceneObject& level = scene.CreateObject("Arena");
+  Part(scene, level, "Floor", PrimitiveMesh::Box, {0, -0.5f, 0}, {20, 1, 20},
+       Paint(Color{0.75f, 0.78f, 0.8f, 1}));
+  auto* ring = scene.CreateObject("Cannons Line", &level).AddComponent<engine::LineRenderer>();
+  ring->loop = true;
+  ring->width = 0.08f;
+  ring->color = Color{1, 0.4f, 0.1f, 1};
+  for (int i = 0; i < 48; ++i) {
+    const float a = 2 * kPi * static_cast<float>(i) / 48;
+    ring->positions.push_back({8 * std::sin(a), 0.02f, 8 * std::cos(a)});
+  }
+
+  const Color colors[kCharacters] = {
+      {0.95f, 0.8f, 0.2f, 1}, {0.9f, 0.3f, 0.3f, 1}, {0.3f, 0.6f, 0.9f, 1}, {0.4f, 0.8f, 0.4f, 1}};
+  for (int i = 0; i < kCharacters; ++i) {
+    const float a = 2 * kPi * static_cast<float>(i) / kCharacters;
+    AddCharacter(scene, {3 * std::sin(a), 0, 3 * std::cos(a)}, colors[i]);
+  }
+
+  // Charges in flight over the whole floor, one mesh and one material between them.
+  const auto charge = Paint(Color{0.15f, 0.15f, 0.15f, 1});
+  SceneObject& charges = scene.CreateObject("Charges");
+  for (int i = 0; i < kCharges; ++i) {
+    const float a = static_cast<float>(i) * 2.39996f;  // golden angle: an even spread
+    const float r = 9.5f * std::sqrt(static_cast<float>(i) / kCharges);
+    Part(scene, charges, "Charge", PrimitiveMesh::Sphere, {r * std::sin(a), 0.5f, r * std::cos(a)},
+         Vec3(0.35f), charge);
+  }
+
+  SceneObject& canvas = scene.CreateObject("Canvas");
+  canvas.AddComponent<engine::Canvas>();
+  auto* label = scene.CreateObject("Level", &canvas).AddComponent<engine::Text>();
+  label->position = {540, 1820};
+  label->size = {600, 80};
+  label->text = "LEVEL 7";
+  auto* time = scene.CreateObject("Time", &canvas).AddComponent<engine::Text>();
+  time->position = {540, 1720};
+  time->size = {300, 90};
+  time->fontSize = 72;
+  time->text = "0:27";
+  auto* bar = scene.CreateObject("Progress", &canvas).AddComponent<engine::Image>();
+  bar->position = {540, 1640};
+  bar->size = {800, 28};
+  bar->fillAmount = 0.4f;
+}
+
+void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, Scene& scene) {
+  engine::platform::FrameStats stats;
+  for (auto _ : state) {
+    stats = window.Draw(scene, nullptr);
+    window.Finish();
+  }
+  state.counters["draws"] = stats.drawCalls;
+  state.counters["meshes"] = stats.meshInstances;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  engine::RegisterEngineTypes();
+  engine::platform::GameWindow window;
+  engine::platform::WindowSettings settings;
+  settings.title = "render_bench";
+  settings.hidden = true;
+  std::string error;
+  if (!window.Open(settings, error)) {
+    std::fprintf(stderr, "render_bench needs a display (try xvfb-run -a): %s\n", error.c_str());
+    return 1;
+  }
+  Scene scene;
+  BuildMatch(scene);
+  // A frame that drew nothing would time nothing: the first one must show the arena.
+  window.Draw(scene, nullptr);
+  const engine::PixelBuffer frame = window.ReadBackBuffer();
+  const Color centre = frame.At(frame.width / 2, frame.height / 2);
+  const Color sky = scene.FindFirst<engine::Camera>()->backgroundColor;
+  if (frame.Empty() ||
+      std::abs(centre.r - sky.r) + std::abs(centre.g - sky.g) + std::abs(centre.b - sky.b) <
+          0.05f) {
+    std::fprintf(stderr, "render_bench: the window drew nothing\n");
+    return 1;
+  }
+  benchmark::RegisterBenchmark("RenderFrame/4Characters500Charges", [&window, &scene](
+                                                                        benchmark::State& state) {
+    RenderFrame(state, window, scene);
+  })->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/input/Input.h"
+#include "engine/platform/SceneRenderer.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+class ContentSource;
+class Scene;
+}  // namespace engine
+
+namespace engine::platform {
+
+/// How the window opens.
+struct WindowSettings {
+  std::string title = "Arena";
+  /// Size in window points (portrait by default).
+  int width = 540;
+  int height = 960;
+  /// Never shown (benchmarks draw into it all the same).
+  bool hidden = false;
+};
+
+/// How the main loop runs.
+struct LoopSettings {
+  /// Ends the loop after this many frames.
+  std::optional<int> frames;
+  /// Steps the game by this duration every frame, unpaced and never paused, instead of by the
+  /// measured frame time (repeatable captures).
+  std::optional<float> fixedFrameDuration;
+  /// Keeps the pixels of the last frame drawn before the loop ends (Captured()).
+  bool capture = false;
+};
+
+/// Why the main loop ended.
+enum class LoopEnd { Closed, FramesDone, Finished };
+
+/// The longest frame the game is stepped by: a hitch slows the game down rather than letting
+/// it jump ahead.
+inline constexpr float kMaxFrameDuration = 1.0f / 20.0f;
+
+/// The game's window: an SDL2 window with an OpenGL 3.3 core context, the scene renderer, the
+/// UI drawn with Dear ImGui, touch and mouse input, pausing when the app loses focus, and the
+/// debug inspector on F1. It is the only place that knows SDL, OpenGL and ImGui.
+class GameWindow {
+ public:
+  /// Steps the game by one frame of `dt` seconds with the window's touches (reference pixels).
+  using FrameStep = std::function<void(float dt, const std::vector<Touch>& touches)>;
+  /// Whether the run is over.
+  using RunFinished = std::function<bool()>;
+
+  GameWindow();
+  ~GameWindow();
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  /// Opens the window and its GL context. False with `error` set when there is no display or no
+  /// suitable GL.
+  bool Open(const WindowSettings& settings, std::string& error);
+
+  /// Runs the main loop over `scene` until the window closes, `finished` says so or the frames
+  /// of `settings` are done: events, one game step (none while paused), drawing, presenting,
+  /// then waiting out the rest of the frame at the scene's target frame rate. `content` serves
+  /// the image files of textures.
+  LoopEnd Run(Scene& scene, const ContentSource& content, const FrameStep& step,
+              const RunFinished& finished, const LoopSettings& settings);
+
+  /// Draws one frame of `scene` (scene, UI, inspector) into the back buffer without presenting;
+  /// `content` serves texture files (none: they draw white).
+  FrameStats Draw(Scene& scene, const ContentSource* content);
+  /// Waits until the GL has finished drawing (benchmarks).
+  void Finish();
+  /// The pixels of the back buffer as drawn so far, bottom row first.
+  PixelBuffer ReadBackBuffer();
+  /// The pixels of the last captured frame, bottom row first (empty when none was).
+  const PixelBuffer& Captured() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::platform

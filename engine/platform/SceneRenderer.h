@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+namespace engine {
+class ContentSource;
+class Scene;
+}  // namespace engine
+
+namespace engine::platform {
+
+class TextureCache;
+
+/// A rectangle of framebuffer pixels, from the bottom-left corner.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+/// What one frame of the scene cost the GL.
+struct FrameStats {
+  /// Draw calls, the shadow pass included.
+  int drawCalls = 0;
+  /// Mesh instances drawn in the camera's view (shadow casters not counted again).
+  int meshInstances = 0;
+};
+
+/// Draws a scene through its main camera with OpenGL: every enabled renderer of an active
+/// object. Primitive meshes are lit by the scene's directional light (Lambert plus ambient, with
+/// a shadow map) and drawn instanced, one draw per mesh and material; see-through meshes,
+/// sprites and translucent lines are blended afterwards, farthest first. Needs a current GL
+/// context for its whole life.
+class SceneRenderer {
+ public:
+  explicit SceneRenderer(TextureCache& textures);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  /// Draws the scene into `viewport` of the bound framebuffer, cleared first to the camera's
+  /// background colour (black without a camera, which draws nothing else). `content` serves
+  /// texture files (none: they draw white).
+  FrameStats Render(const Scene& scene, PixelRect viewport, const ContentSource* content);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::platform

@@ -1,0 +1,105 @@
+#include "engine/platform/UiPainter.h"
+
+#include <imgui.h>
+
+#include <cfloat>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/platform/TextureCache.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ReferenceScreen.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIScreen.h"
+
+namespace engine::platform {
+
+namespace {
+
+// How much darker an image looks while its button is held.
+constexpr float kPressedShade = 0.8f;
+
+ImU32 ToImColor(Color c) {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
+
+ImTextureID ToImTexture(unsigned name) {
+  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(name));
+}
+
+std::vector<std::string_view> Lines(const std::string& text) {
+  std::vector<std::string_view> out;
+  std::string_view rest(text);
+  for (size_t cut = rest.find('\n'); cut != std::string_view::npos; cut = rest.find('\n')) {
+    out.push_back(rest.substr(0, cut));
+    rest.remove_prefix(cut + 1);
+  }
+  out.push_back(rest);
+  return out;
+}
+
+}  // namespace
+
+void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit,
+                      float windowHeight, const ContentSource* content) {
+  // Window points from the top-left of a reference point (y up from the bottom-left).
+  auto toList = [&](Vec2 reference) {
+    const Vec2 w = fit.ToWindow(reference);
+    return ImVec2(w.x, windowHeight - w.y);
+  };
+  const ImVec2 clipMin = toList(Vec2(0, kReferenceScreenSize.y));
+  const ImVec2 clipMax = toList(Vec2(kReferenceScreenSize.x, 0));
+  list.PushClipRect(clipMin, clipMax, true);
+  for (const UIElement* element : ShownElements(scene)) {
+    if (const auto* image = dynamic_cast<const Image*>(element)) {
+      const FillRegion fill = image->Filled();
+      if (fill.rect.size.x <= 0 || fill.rect.size.y <= 0)
+        continue;
+      Color color = image->color;
+      const Button* button = image->Owner().GetComponent<Button>();
+      if (button && button->interactable && button->IsPressed()) {
+        color.r *= kPressedShade;
+        color.g *= kPressedShade;
+        color.b *= kPressedShade;
+      }
+      const ImVec2 topLeft = toList(Vec2(fill.rect.min.x, fill.rect.Max().y));
+      const ImVec2 bottomRight = toList(Vec2(fill.rect.Max().x, fill.rect.min.y));
+      if (image->sprite) {
+        // Texture rows run from the bottom up, so the top-left corner takes the top of the uvs.
+        list.AddImage(ToImTexture(textures_.Get(image->sprite, content)), topLeft, bottomRight,
+                      ImVec2(fill.uvMin.x, fill.uvMax.y), ImVec2(fill.uvMax.x, fill.uvMin.y),
+                      ToImColor(color));
+      } else {
+        list.AddRectFilled(topLeft, bottomRight, ToImColor(color));
+      }
+    } else if (const auto* text = dynamic_cast<const Text*>(element)) {
+      ImFont* font = text->bold && fonts_.bold ? fonts_.bold : fonts_.regular;
+      if (!font || text->text.empty())
+        continue;
+      const float size = text->fontSize * fit.scale;
+      const Rect rect = text->ScreenRect();
+      const ImVec2 topLeft = toList(Vec2(rect.min.x, rect.Max().y));
+      const ImVec2 bottomRight = toList(Vec2(rect.Max().x, rect.min.y));
+      const std::vector<std::string_view> lines = Lines(text->text);
+      float y = (topLeft.y + bottomRight.y) * 0.5f - size * static_cast<float>(lines.size()) * 0.5f;
+      for (std::string_view line : lines) {
+        const char* begin = line.data();
+        const char* end = line.data() + line.size();
+        const float width = font->CalcTextSizeA(size, FLT_MAX, 0, begin, end).x;
+        float x = topLeft.x;
+        if (text->alignment == TextAlignment::Center)
+          x = (topLeft.x + bottomRight.x - width) * 0.5f;
+        if (text->alignment == TextAlignment::Right)
+          x = bottomRight.x - width;
+        list.AddText(font, size, ImVec2(x, y), ToImColor(text->color), begin, end);
+        y += size;
+      }
+    }
+  }
+  list.PopClipRect();
+}
+
+}  // namespace engine::platform

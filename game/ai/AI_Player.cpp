@@ -1,0 +1,162 @@
+#include "game/ai/AI_Player.h"
+
+#include <algorithm>
+
+#include "engine/content/TypeBuilder.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "game/match/Game.h"
+#include "game/match/MatchStats.h"
+#include "game/util/GameTags.h"
+
+void AI_Player::Describe(engine::TypeBuilder<AI_Player>& t) {
+  t.Field("settings", &AI_Player::settings);
+  t.Field("target", &AI_Player::target);
+  t.Method("Patrol", &AI_Player::Patrol);
+}
+
+void AI_Player::Awake() {
+  engine::SceneObject& sensor = GetScene().CreateObject("_aiTrigger", &Owner());
+  sensor.tag = std::string(GameTags::AI_trigger);
+  sensor.SetLocalPosition(engine::Vec3(0));
+  auto* sphere = sensor.AddComponent<engine::SphereCollider>();
+  sphere->SetTrigger(true);
+  _trigger = sphere;
+}
+
+void AI_Player::OnDestroy() {
+  // The sensor goes with the AI that made it (with the character it goes anyway).
+  if (_trigger)
+    GetScene().Destroy(_trigger->Owner());
+}
+
+void AI_Player::Initialize(std::shared_ptr<AISettings_Player> aiSettings) {
+  settings = std::move(aiSettings);
+  if (settings) {
+    if (_trigger)
+      _trigger->SetRadius(settings->detectionRadius);
+    stopDodgeTimeLeft_ = settings->stopDodgeDelay;
+  }
+  SetEnabled(true);
+}
+
+void AI_Player::OnEnable() {
+  WeaponCharge::OnLaunchBullet.Subscribe(this, &AI_Player::OnLaunchNewBullet);
+  state_ = State::Wait;
+}
+
+void AI_Player::OnDisable() {
+  WeaponCharge::OnLaunchBullet.Unsubscribe(this, &AI_Player::OnLaunchNewBullet);
+}
+
+bool AI_Player::isDangerBullet(WeaponCharge& obj) {
+  if (!target || !_trigger)
+    return false;
+  const engine::Vec3 from = obj.Owner().Position();
+  const float distance = glm::length(target->Owner().Position() - from);
+  const std::vector<engine::RaycastHit> hits = engine::Physics::RaycastAll(
+      GetScene(), from, obj.moveDirection, 2 * distance, engine::Physics::kDefaultRaycastLayers,
+      engine::QueryTriggerInteraction::Collide);
+  // Every hit counts: walls or characters in between do not hide the danger.
+  const engine::SceneObject& sensor = _trigger->Owner();
+  return std::any_of(hits.begin(), hits.end(), [&sensor](const engine::RaycastHit& hit) {
+    return hit.collider && &hit.collider->Owner() == &sensor;
+  });
+}
+
+void AI_Player::OnLaunchNewBullet(WeaponCharge* bullet) {
+  if (!bullet)
+    return;
+  const engine::Ref<WeaponCharge> seen(bullet);
+  if (std::find(_allBullets.begin(), _allBullets.end(), seen) == _allBullets.end())
+    _allBullets.push_back(seen);
+  if (!isDangerBullet(*bullet))
+    return;
+  if (std::find(_dangerBullets.begin(), _dangerBullets.end(), seen) == _dangerBullets.end())
+    _dangerBullets.push_back(seen);
+  Dodge(bullet->Owner());
+}
+
+void AI_Player::Dodge(engine::SceneObject& obj) {
+  if (!settings || !target)
+    return;
+  state_ = State::Dodge;
+  MatchStats::Count(&MatchStats::dodges);
+  const engine::Vec3 away = engine::SafeNormalize(target->Owner().Position() - obj.Position());
+  const float side = engine::Random::Range(0, 2) == 1 ? 1.0f : -1.0f;
+  const float angle =
+      engine::Random::Range(settings->dodgeAngleMin, settings->dodgeAngleMax) * side;
+  dodgeDir_ = engine::AngleAxis(angle, engine::kUp) * away;
+  Game::InvokeDelayed(
+      [character = target, direction = dodgeDir_] {
+        if (character)
+          character->Move(direction);
+      },
+      2 * GetScene().time.deltaTime);
+}
+
+void AI_Player::Update() {
+  if (!settings || !target || target->isDead()) {
+    if (!_dangerBullets.empty())
+      _dangerBullets = {};
+    SetEnabled(false);
+    return;
+  }
+  // Destroyed charges can never be scanned again, so the list keeps only live ones.
+  std::erase_if(_allBullets, [](const engine::Ref<WeaponCharge>& bullet) { return !bullet; });
+  std::vector<engine::Ref<WeaponCharge>> danger;
+  for (const engine::Ref<WeaponCharge>& bullet : _allBullets) {
+    if (isDangerBullet(*bullet))
+      danger.push_back(bullet);
+  }
+  _dangerBullets = std::move(danger);
+  if (_dangerBullets.empty() && stopDodgeTimeLeft_ <= 0) {
+    if (state_ == State::Dodge) {
+      target->Stop();
+      state_ = State::Wait;
+    }
+    stopDodgeTimeLeft_ = settings->stopDodgeDelay;
+  }
+  if (state_ == State::Wait)
+    Patrol();
+  stopDodgeTimeLeft_ -= GetScene().time.deltaTime;
+}
+
+void AI_Player::Patrol() {
+  if (state_ == State::Patrol || !settings)
+    return;
+  state_ = State::Patrol;
+  StartRoutine(PatrolRoutine(++patrolRun_));
+}
+
+engine::Routine AI_Player::PatrolRoutine(int run) {
+  const float x = engine::Random::Range(-1.0f, 1.0f);
+  const float z = engine::Random::Range(-1.0f, 1.0f);
+  patrolDir_ = engine::SafeNormalize(engine::Vec3(x, 0, z));
+  patrolTime_ = engine::Random::Range(settings->patrolTimeMin, settings->patrolTimeMax);
+  changePatrolDirTime_ =
+      engine::Random::Range(settings->changePatrolDirTimeMin, settings->changePatrolDirTimeMax);
+  while (true) {
+    if (state_ != State::Patrol || run != patrolRun_)
+      co_return;
+    if (patrolTime_ <= 0)
+      break;
+    if (target)
+      target->Move(patrolDir_);
+    patrolTime_ -= GetScene().time.deltaTime;
+    co_await engine::NextFrame{};
+  }
+  if (target)
+    target->Stop();
+  while (true) {
+    if (state_ != State::Patrol || run != patrolRun_)
+      co_return;
+    if (changePatrolDirTime_ <= 0)
+      break;
+    changePatrolDirTime_ -= GetScene().time.deltaTime;
+    co_await engine::NextFrame{};
+  }
+  state_ = State::Wait;
+}
