@@ -77,4 +77,3 @@ void Game::EnableInputControl(bool value) {
     _playerInput->SetEnabled(value);
 }
 
-void Game::RedrawCannonsLine() {}
