@@ -14,26 +14,24 @@ using arena::testing::RunSim;
 using arena::testing::TempDir;
 
 // The game's content with the first level of the main scene lasting a whole 60 s, the length
-// the hazard schedules are made for, and a local player no charge can touch (no skin, so no
-// collider; a kinematic body, so it stays put), so the match runs the whole minute.
+// the hazard schedules are made for, and the roster made immortal when play starts (a binding
+// of the scene's own kind), so the unsteered local player survives the whole minute.
 std::string ContentWithAMinuteLongFirstLevel(const TempDir& dir) {
   const fs::path content = fs::path(dir.Path()) / "content";
   fs::copy(ARENA_CONTENT_DIR, content, fs::copy_options::recursive);
-  const fs::path local = content / "templates" / "characters" / "local_player.json";
-  nlohmann::json character = nlohmann::json::parse(arena::testing::ReadFile(local.string()));
-  for (auto& component : character["components"]) {
-    if (component["type"] == "Player")
-      component.erase("standartSkinPrefab");
-    if (component["type"] == "Rigidbody")
-      component["isKinematic"] = true;
-  }
-  std::ofstream(local) << character.dump(2);
   const fs::path scene = content / "scenes" / "main.json";
   nlohmann::json json = nlohmann::json::parse(arena::testing::ReadFile(scene.string()));
   for (auto& object : json["objects"]) {
-    for (auto& component : object.value("components", nlohmann::json::array())) {
-      if (component["type"] == "Game")
-        component["levels"][0]["time"] = 60;
+    if (!object.contains("components"))
+      continue;
+    for (auto& component : object["components"]) {
+      if (component["type"] != "Game")
+        continue;
+      component["levels"][0]["time"] = 60;
+      component["OnStartGame"] = nlohmann::json::array({{{"object", object["name"]},
+                                                         {"component", "Game"},
+                                                         {"method", "EnableImmortal"},
+                                                         {"arg", true}}});
     }
   }
   std::ofstream(scene) << json.dump(2);
