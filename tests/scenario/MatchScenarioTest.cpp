@@ -41,7 +41,10 @@ TEST_F(MatchScenario, AWonMatchAdvancesTheLevelInTheReportAndTheStore) {
   EXPECT_EQ(run.report["matches"]["wins"], 1);
   EXPECT_EQ(run.report["matches"]["defeats"], 0);
   EXPECT_EQ(run.report["localPlayer"]["isDead"], false);
-  EXPECT_TRUE(run.report["enemies"].empty());
+  // The end step destroyed the enemies; the report shows them as last seen.
+  ASSERT_EQ(run.report["enemies"].size(), 3u);
+  for (const auto& enemy : run.report["enemies"])
+    EXPECT_EQ(enemy["present"], false);
   EXPECT_EQ(Stored("progress_level"), 2);
   EXPECT_EQ(Stored("progress_skin"), -1);
   EXPECT_EQ(Stored("progress_isNewSkin"), 0);
