@@ -27,7 +27,6 @@ std::string ContentWithAMinuteLongFirstLevel(const TempDir& dir) {
     for (auto& component : object["components"]) {
       if (component["type"] != "Game")
         continue;
-      component["levels"][0]["time"] = 60;
       component["OnStartGame"] = nlohmann::json::array({{{"object", object["name"]},
                                                          {"component", "Game"},
                                                          {"method", "EnableImmortal"},
@@ -35,6 +34,10 @@ std::string ContentWithAMinuteLongFirstLevel(const TempDir& dir) {
     }
   }
   std::ofstream(scene) << json.dump(2);
+  const fs::path level = content / "levels" / "level01.json";
+  nlohmann::json record = nlohmann::json::parse(arena::testing::ReadFile(level.string()));
+  record["time"] = 60;
+  std::ofstream(level) << record.dump(2);
   return content.string();
 }
 
