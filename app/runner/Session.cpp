@@ -57,6 +57,8 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
   scene_->prefs = prefs_.get();
   assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
   GameBridge::Configure(*scene_, options_);
+  if (options_.autoplay)
+    autoplayer_.emplace();
 }
 
 Session::~Session() {
@@ -77,7 +79,8 @@ void Session::RunCommand(const ScriptCommand& c) {
                          static_cast<float>(*ParseNumber(c.args[2])));
     touches_.Finger(PhaseOf(c.args[0]), p);
   } else if (c.command == "fingers") {
-    touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])), engine::kReferenceScreenSize * 0.5f);
+    touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])),
+                     engine::kReferenceScreenSize * 0.5f);
   } else if (const std::string error = GameBridge::RunCommand(*scene_, c); !error.empty()) {
     std::fprintf(stderr, "arena-sim: script line %d: %s\n", c.line, error.c_str());
   }
@@ -92,6 +95,10 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
   }
   std::vector<engine::Touch> touches = touches_.NextFrame();
   touches.insert(touches.end(), liveTouches.begin(), liveTouches.end());
+  if (autoplayer_) {
+    const std::vector<engine::Touch> played = autoplayer_->NextFrame(*scene_);
+    touches.insert(touches.end(), played.begin(), played.end());
+  }
   scene_->input.SetTouches(std::move(touches));
   scene_->Step(dt);
 }
