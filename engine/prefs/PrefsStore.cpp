@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <vector>
 
 #include "engine/core/Log.h"
 
@@ -14,6 +13,10 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The one table of a store, as the game makes it (SQLite keeps this text in its schema).
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
 
 // A prepared statement, finalized when it goes.
 class Statement {
@@ -86,10 +89,28 @@ std::string SqlitePrefs::DefaultPath() {
 }
 
 SqlitePrefs::OpenResult SqlitePrefs::Failure() {
-  problem_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
-  const int code = db_ ? sqlite3_errcode(db_) & 0xff : SQLITE_NOMEM;
-  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB ? OpenResult::kNotAStore
-                                                         : OpenResult::kUnavailable;
+  if (!db_) {
+    problem_ = "out of memory";
+    return OpenResult::kUnavailable;
+  }
+  problem_ = sqlite3_errmsg(db_);
+  // A file can claim records too large to hold, so SQLite's "out of memory" counts as the
+  // file's fault; the rest is what the machine does now (locks, modes, disk), not the file.
+  switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOLFS:
+    case SQLITE_PROTOCOL:
+    case SQLITE_INTERRUPT:
+      return OpenResult::kUnavailable;
+    default:
+      return OpenResult::kNotAStore;
+  }
 }
 
 SqlitePrefs::OpenResult SqlitePrefs::Open() {
@@ -101,9 +122,9 @@ SqlitePrefs::OpenResult SqlitePrefs::Open() {
   sqlite3_busy_timeout(db_, 2000);
   if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
     return Failure();
-  // A damaged index can leave the table readable while every later Save fails or duplicates
+  // A damaged tree can leave the table readable while every later Save fails or duplicates
   // rows, so the whole file is checked before it is trusted.
-  Statement check(db_, "PRAGMA quick_check");
+  Statement check(db_, "PRAGMA integrity_check");
   if (!check.Prepared())
     return Failure();
   if (sqlite3_step(check.Get()) != SQLITE_ROW)
@@ -119,49 +140,46 @@ SqlitePrefs::OpenResult SqlitePrefs::Open() {
 }
 
 SqlitePrefs::OpenResult SqlitePrefs::CheckShape() {
-  struct Column {
-    std::string name;
-    std::string type;
-    int primaryKey;
-  };
-  std::vector<Column> columns;
+  // Only the table exactly as we make it is trusted: other columns could turn integers into text
+  // or repeat keys, and constraints, indexes or triggers on it could refuse or undo a Save.
+  bool table = false;
+  bool foreign = false;
   {
-    Statement info(db_, "PRAGMA table_info(prefs)");
-    if (!info.Prepared())
+    Statement schema(db_,
+                     "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'prefs' COLLATE "
+                     "NOCASE OR name = 'prefs' COLLATE NOCASE");
+    if (!schema.Prepared())
       return Failure();
     int rc;
-    while ((rc = sqlite3_step(info.Get())) == SQLITE_ROW) {
-      columns.push_back({ColumnText(info.Get(), 1), ColumnText(info.Get(), 2),
-                         sqlite3_column_int(info.Get(), 5)});
+    while ((rc = sqlite3_step(schema.Get())) == SQLITE_ROW) {
+      const std::string type = ColumnText(schema.Get(), 0);
+      const std::string name = ColumnText(schema.Get(), 1);
+      const bool noSql = sqlite3_column_type(schema.Get(), 2) == SQLITE_NULL;
+      if (type == "table" && name == "prefs" && ColumnText(schema.Get(), 2) == kCreateTable) {
+        table = true;
+      } else if (!(type == "index" && name == "sqlite_autoindex_prefs_1" && noSql)) {
+        foreign = true;
+      }
     }
     if (rc != SQLITE_DONE)
       return Failure();
   }
-  if (columns.empty()) {
-    // A fresh file gets the table; a database that holds anything else belongs to someone else.
-    Statement objects(db_, "SELECT count(*) FROM sqlite_master");
-    if (!objects.Prepared() || sqlite3_step(objects.Get()) != SQLITE_ROW)
-      return Failure();
-    if (sqlite3_column_int(objects.Get(), 0) != 0) {
-      problem_ = "it holds no prefs table";
-      return OpenResult::kNotAStore;
-    }
-    const char* create =
-        "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
-    if (sqlite3_exec(db_, create, nullptr, nullptr, nullptr) != SQLITE_OK)
-      return Failure();
-    return OpenResult::kOk;
-  }
-  // Other columns could turn integers into text, repeat keys or refuse every insert.
-  auto is = [](const std::string& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; };
-  const bool ours = columns.size() == 2 && is(columns[0].name, "key") &&
-                    is(columns[0].type, "TEXT") && columns[0].primaryKey == 1 &&
-                    is(columns[1].name, "value") && is(columns[1].type, "INTEGER") &&
-                    columns[1].primaryKey == 0;
-  if (!ours) {
-    problem_ = "its prefs table has other columns";
+  if (foreign) {
+    problem_ = "its prefs table is not the one the game makes";
     return OpenResult::kNotAStore;
   }
+  if (table)
+    return OpenResult::kOk;
+  // A fresh file gets the table; a database that holds anything else belongs to someone else.
+  Statement objects(db_, "SELECT count(*) FROM sqlite_master");
+  if (!objects.Prepared() || sqlite3_step(objects.Get()) != SQLITE_ROW)
+    return Failure();
+  if (sqlite3_column_int(objects.Get(), 0) != 0) {
+    problem_ = "it holds no prefs table";
+    return OpenResult::kNotAStore;
+  }
+  if (sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return Failure();
   return OpenResult::kOk;
 }
 

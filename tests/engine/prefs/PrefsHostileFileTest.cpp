@@ -65,6 +65,37 @@ std::function<void(const std::string&)> Truncated(size_t length) {
   };
 }
 
+// A real store with `bytes` written over it at `offset`.
+std::function<void(const std::string&)> Patched(size_t offset, std::string bytes) {
+  return [offset, bytes](const std::string& path) {
+    std::string store = RealStoreBytes();
+    ASSERT_LE(offset + bytes.size(), store.size());
+    store.replace(offset, bytes.size(), bytes);
+    WriteBytes(path, store);
+  };
+}
+
+// A real store whose index of keys names a key the table does not hold: the table still reads
+// and SQLite's quick check passes, but saving would add a second row for the key.
+void WriteIndexOutOfStep(const std::string& path) {
+  std::string store = RealStoreBytes();
+  const size_t indexPage = 2 * 4096;
+  const size_t at = store.find("progress_level", indexPage);
+  ASSERT_NE(at, std::string::npos);
+  store[at + 13] = 'm';
+  WriteBytes(path, store);
+}
+
+// A file kept in the fuzz corpus.
+std::function<void(const std::string&)> FromCorpus(std::string name) {
+  return [name](const std::string& path) {
+    const std::string bytes = ReadFile(std::string(ARENA_CONTENT_DIR) +
+                                       "/../tests/fuzz/corpus/prefs/" + name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    WriteBytes(path, bytes);
+  };
+}
+
 std::string NoiseBytes(size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string out(size, '\0');
@@ -183,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {},
                     1},
+        HostileFile{"SchemaOfANewerFormat", Patched(44, std::string("\0\0\0\x05", 4)), true,
+                    {}, 1},
+        HostileFile{"IndexOutOfStepWithTheTable", WriteIndexOutOfStep, true, {}, 1},
+        HostileFile{"RecordTooLargeToHold", FromCorpus("failed-record-too-large-to-hold"), true,
+                    {}, 1},
         HostileFile{"ValuesThatAreNotIntegers",
                     Edited("UPDATE prefs SET value = 'seven' WHERE key = 'progress_level';"
                            "UPDATE prefs SET value = 2.5 WHERE key = 'progress_skin';"
@@ -228,6 +264,17 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {},
                     1},
+        HostileFile{"TableThatRefusesSomeValues",
+                    Foreign("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
+                            " value INTEGER NOT NULL CHECK (value < 5));"
+                            "INSERT INTO prefs VALUES ('progress_level', 3);"),
+                    true, {}, 1},
+        HostileFile{"TriggerThatUndoesSaves",
+                    Edited("CREATE TRIGGER undo AFTER INSERT ON prefs"
+                           " BEGIN DELETE FROM prefs WHERE key = 'progress_skin'; END;"),
+                    true, {}, 1},
+        HostileFile{"IndexThatRefusesRepeatedValues",
+                    Edited("CREATE UNIQUE INDEX one_each ON prefs (value);"), true, {}, 1},
         HostileFile{"ViewInsteadOfATable",
                     Foreign("CREATE VIEW prefs AS SELECT 'progress_level' AS key, 3 AS value;"),
                     true,
