@@ -42,6 +42,8 @@ build=build/fuzz
     engine game | sed -E 's/.*\("([A-Za-z_]+)"/"\\"\1\\""/' | sort -u
   find content -name '*.json' | sed -E 's|^content/(.*)$|"\\"\1\\""|'
 } >"$build/content.dict"
+# The content target's own mutator writes these names into the JSON it mutates.
+export ARENA_FUZZ_DICT=$build/content.dict
 
 export TMPDIR=${TMPDIR:-/dev/shm}
 [ -w "$TMPDIR" ] || export TMPDIR=/tmp

@@ -1,6 +1,8 @@
 #include "engine/prefs/PrefsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +117,13 @@ SqlitePrefs::OpenResult SqlitePrefs::Failure() {
 
 SqlitePrefs::OpenResult SqlitePrefs::Open() {
   problem_.clear();
+  // A device or a pipe given as the path (--prefs /dev/null) is never opened, written or moved.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path_, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    problem_ = "not a regular file";
+    return OpenResult::kUnavailable;
+  }
   if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     return Failure();
@@ -132,6 +141,13 @@ SqlitePrefs::OpenResult SqlitePrefs::Open() {
   const std::string verdict = ColumnText(check.Get(), 0);
   if (verdict != "ok") {
     problem_ = "damaged: " + verdict;
+    return OpenResult::kNotAStore;
+  }
+  // A header that claims a newer write format makes SQLite open a writable file read-only, and
+  // every Save would then fail.
+  if (sqlite3_db_readonly(db_, "main") == 1 &&
+      faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) == 0) {
+    problem_ = "its format is one this SQLite cannot write";
     return OpenResult::kNotAStore;
   }
   if (const OpenResult shape = CheckShape(); shape != OpenResult::kOk)

@@ -44,9 +44,10 @@ class MemoryPrefs : public PrefsStore {
 
 /// The desktop store: one SQLite file. Every Save writes its keys in one transaction with
 /// bound parameters and synchronous=FULL, so a crash leaves the old set or the new one. A file
-/// that is not a readable store (not a database, damaged, or holding other tables) is moved aside
-/// (never deleted), an error line says so, and the store starts empty. A store that cannot be
-/// used now (locked by another program, unreadable folder) is left alone and stays closed.
+/// that is not a readable store (not a database, damaged, or a prefs table not made by the game)
+/// is moved aside (never deleted), an error line says so, and the store starts empty. A store
+/// that cannot be used now (locked by another program, in a read-only folder) and a path that is
+/// no regular file are left alone, with an error line, and the store stays closed.
 class SqlitePrefs : public PrefsStore {
  public:
   /// Opens (or creates) the store at `path`, creating missing folders.

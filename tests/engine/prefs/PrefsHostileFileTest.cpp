@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -89,8 +90,8 @@ void WriteIndexOutOfStep(const std::string& path) {
 // A file kept in the fuzz corpus.
 std::function<void(const std::string&)> FromCorpus(std::string name) {
   return [name](const std::string& path) {
-    const std::string bytes = ReadFile(std::string(ARENA_CONTENT_DIR) +
-                                       "/../tests/fuzz/corpus/prefs/" + name);
+    const std::string bytes =
+        ReadFile(std::string(ARENA_CONTENT_DIR) + "/../tests/fuzz/corpus/prefs/" + name);
     ASSERT_FALSE(bytes.empty()) << name;
     WriteBytes(path, bytes);
   };
@@ -214,11 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     {},
                     1},
-        HostileFile{"SchemaOfANewerFormat", Patched(44, std::string("\0\0\0\x05", 4)), true,
-                    {}, 1},
+        HostileFile{"SchemaOfANewerFormat", Patched(44, std::string("\0\0\0\x05", 4)), true, {}, 1},
+        HostileFile{"WriteFormatOfANewerVersion", Patched(18, "\x03"), true, {}, 1},
         HostileFile{"IndexOutOfStepWithTheTable", WriteIndexOutOfStep, true, {}, 1},
-        HostileFile{"RecordTooLargeToHold", FromCorpus("failed-record-too-large-to-hold"), true,
-                    {}, 1},
+        HostileFile{
+            "RecordTooLargeToHold", FromCorpus("failed-record-too-large-to-hold"), true, {}, 1},
         HostileFile{"ValuesThatAreNotIntegers",
                     Edited("UPDATE prefs SET value = 'seven' WHERE key = 'progress_level';"
                            "UPDATE prefs SET value = 2.5 WHERE key = 'progress_skin';"
@@ -268,13 +269,20 @@ INSTANTIATE_TEST_SUITE_P(
                     Foreign("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL,"
                             " value INTEGER NOT NULL CHECK (value < 5));"
                             "INSERT INTO prefs VALUES ('progress_level', 3);"),
-                    true, {}, 1},
+                    true,
+                    {},
+                    1},
         HostileFile{"TriggerThatUndoesSaves",
                     Edited("CREATE TRIGGER undo AFTER INSERT ON prefs"
                            " BEGIN DELETE FROM prefs WHERE key = 'progress_skin'; END;"),
-                    true, {}, 1},
+                    true,
+                    {},
+                    1},
         HostileFile{"IndexThatRefusesRepeatedValues",
-                    Edited("CREATE UNIQUE INDEX one_each ON prefs (value);"), true, {}, 1},
+                    Edited("CREATE UNIQUE INDEX one_each ON prefs (value);"),
+                    true,
+                    {},
+                    1},
         HostileFile{"ViewInsteadOfATable",
                     Foreign("CREATE VIEW prefs AS SELECT 'progress_level' AS key, 3 AS value;"),
                     true,
@@ -428,6 +436,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SqlitePrefs, ADeviceGivenAsTheStoreIsNeverOpenedOrMoved) {
+  TempDir dir;
+  const std::string path = dir.File("null");
+  if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node here";
+  engine::Log::Capture log;
+  SqlitePrefs store(path);
+  EXPECT_FALSE(store.IsOpen());
+  EXPECT_FALSE(store.MovedAside());
+  ASSERT_EQ(log.ErrorTexts().size(), 1u);
+  EXPECT_NE(log.ErrorTexts()[0].find("not a regular file"), std::string::npos);
+  EXPECT_TRUE(fs::is_character_file(path));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
 
 TEST(SqlitePrefs, AStoreLockedByAnotherProgramIsLeftAlone) {
   TempDir dir;

@@ -36,11 +36,15 @@ bool IsHotJournal(const std::string& journal) {
   return head == "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
 }
 
-// The child: saves set after set, as fast as it can, until it is killed.
-[[noreturn]] void SaveForever(const std::string& path) {
+// The child: opens the store, says so on `ready`, then saves set after set, as fast as it can,
+// until it is killed.
+[[noreturn]] void SaveForever(const std::string& path, int ready) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   SqlitePrefs store(path);
   int n = store.GetInt("progress_level", 0);
+  const char byte = 1;
+  if (write(ready, &byte, 1) != 1)
+    _exit(1);
   for (;;) {
     ++n;
     store.SetInt("progress_level", n);
@@ -59,11 +63,19 @@ TEST(SqlitePrefsKilled, EveryKillLeavesTheOldSetOrTheNew) {
   int kills = 0;
   int hotJournals = 0;
   while (std::chrono::steady_clock::now() < deadline) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
-      SaveForever(path);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+      SaveForever(path, ready[1]);
+    close(ready[1]);
+    // Opening takes longer than a Save (more so under the sanitizers), so the delay counts from
+    // the moment the child starts saving.
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 15000));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -97,7 +109,7 @@ TEST(SqlitePrefsKilled, EveryKillLeavesTheOldSetOrTheNew) {
   RecordProperty("kills", kills);
   RecordProperty("killsInsideASave", hotJournals);
   RecordProperty("setsSaved", last);
-  EXPECT_GT(kills, 20);
+  EXPECT_GT(kills, 10);
   EXPECT_GT(last, 0);
   EXPECT_GT(hotJournals, 0) << "no kill landed inside a Save";
 }
