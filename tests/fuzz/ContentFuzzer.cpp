@@ -1,7 +1,7 @@
 // Fuzzes the content loader. One input holds up to three files, split at zero bytes (which JSON
 // text never holds): a template, a settings asset and a scene, loaded beside the game's own
 // content with every engine and game type registered. Every fault must come out as a
-// ContentError; whatever loads is instantiated and stepped for a few frames.
+// ContentError; whatever loads is instantiated, stepped for a few frames and destroyed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "engine/content/Template.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/PrefsStore.h"
 #include "game/GameTypes.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr const char* kTemplatePath = "templates/fuzz.json";
 constexpr const char* kAssetPath = "assets/fuzz.json";
 constexpr const char* kScenePath = "scenes/fuzz.json";
-constexpr int kFrames = 3;
+constexpr int kFrames = 20;  // a third of a second: short delays and routines run
 
 // The game's own content files, read once, so fuzzed files can refer to real templates.
 const std::vector<std::pair<std::string, std::string>>& GameContent() {
@@ -100,7 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     auto prototype = assets.LoadTemplate(kTemplatePath);
     SteppedScene stage;
-    engine::Instantiate(stage.scene, *prototype);
+    const engine::Ref<engine::SceneObject> copy(&engine::Instantiate(stage.scene, *prototype));
+    stage.Step();
+    // The remove path too: the copy is destroyed while the scene goes on.
+    if (copy)
+      stage.scene.Destroy(*copy);
     stage.Step();
   } catch (const engine::ContentError& e) {
     Report(e);
