@@ -54,6 +54,17 @@ bool IsHotJournal(const std::string& journal) {
   }
 }
 
+// Kills and reaps the child if a failed check leaves the loop early.
+struct Reaper {
+  pid_t pid = 0;
+  ~Reaper() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 TEST(SqlitePrefsKilled, EveryKillLeavesTheOldSetOrTheNew) {
   TempDir dir;
   const std::string path = dir.File("prefs.sqlite");
@@ -69,6 +80,7 @@ TEST(SqlitePrefsKilled, EveryKillLeavesTheOldSetOrTheNew) {
     ASSERT_GE(child, 0);
     if (child == 0)
       SaveForever(path, ready[1]);
+    Reaper reaper{child};
     close(ready[1]);
     // Opening takes longer than a Save (more so under the sanitizers), so the delay counts from
     // the moment the child starts saving.
@@ -79,6 +91,7 @@ TEST(SqlitePrefsKilled, EveryKillLeavesTheOldSetOrTheNew) {
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    reaper.pid = 0;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself";
     ++kills;
     hotJournals += IsHotJournal(path + "-journal") ? 1 : 0;
