@@ -1,6 +1,6 @@
 // The browser build end to end: Debian's chromium, driven by playwright-core with touch
-// emulation in a phone-sized viewport, plays the page served by web/serve.py. The page loads and
-// shows "LEVEL 1"; a tap on Play starts a match; hiding the page pauses it and a touch resumes
+// emulation in a phone-sized viewport, plays the page served by web/serve.py. The page shows a
+// loading indicator while its bundle arrives, then "LEVEL 1"; a tap on Play starts a match; hiding the page pauses it and a touch resumes
 // it; a swipe reaches the game as one finger (and moves the local player once it is a physics
 // body); the frame times the page measured are printed; a screenshot shows real content; a win
 // (through the page's test hook) is kept across a reload. Prints one line per check and a
@@ -162,9 +162,21 @@ async function main() {
         return false;
       });
 
-    // Loading.
+    // Loading: the bundle is held back a moment, so the indicator can be seen waiting for it.
+    let releaseBundle;
+    const bundleHeld = new Promise((resolve) => { releaseBundle = resolve; });
+    await page.route('**/arena.data', async (route) => {
+      await bundleHeld;
+      await route.continue();
+    });
     const loadStart = Date.now();
     await page.goto(`${url}?test`);
+    const waiting = await page.evaluate(() => ({
+      shown: getComputedStyle(document.getElementById('loading')).display !== 'none',
+      running: window.arenaState() !== null,
+    }));
+    check(waiting.shown && !waiting.running, 'a loading indicator shows while the bundle arrives');
+    releaseBundle();
     const loaded = await until(() => window.arenaState && window.arenaState() !== null,
       'the game to run', 60000);
     check(loaded, 'the page loads and runs the game', `${Date.now() - loadStart} ms`);
@@ -293,6 +305,7 @@ async function main() {
     const stored = await page.evaluate(() => localStorage.getItem('progress_level'));
     check(answer === '' && saved && stored === '2', 'a won match advances and stores the level',
       `progress_level ${stored}`);
+    await page.unroute('**/arena.data');
     await page.reload();
     await until(() => window.arenaState && window.arenaState() !== null, 'the reloaded game', 60000);
     await until(() => (window.arenaState()?.screen.texts ?? []).some((t) => t.text === 'LEVEL 2'),
