@@ -9,6 +9,8 @@ import functools
 import http.server
 import os
 import sys
+import threading
+import time
 
 
 class SiteHandler(http.server.SimpleHTTPRequestHandler):
@@ -35,6 +37,8 @@ def main():
     parser.add_argument("site", help="the folder to serve")
     parser.add_argument("--bind", default="127.0.0.1", help="address to listen on")
     parser.add_argument("--port", type=int, default=8080, help="port (0: any free one)")
+    parser.add_argument("--stop-with-parent", action="store_true",
+                        help="stop when the process that started the server is gone (tests)")
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         sys.exit("serve.py: %s has no index.html; build the page first" % args.site)
@@ -43,6 +47,15 @@ def main():
         server = http.server.ThreadingHTTPServer((args.bind, args.port), handler)
     except OSError as e:
         sys.exit("serve.py: cannot listen on %s:%d: %s" % (args.bind, args.port, e.strerror))
+    if args.stop_with_parent:
+        parent = os.getppid()
+
+        def watch():
+            while os.getppid() == parent:
+                time.sleep(0.5)
+            server.shutdown()
+
+        threading.Thread(target=watch, daemon=True).start()
     host, port = server.server_address[:2]
     shown = "127.0.0.1" if host in ("0.0.0.0", "") else host
     print("Serving %s at http://%s:%d/" % (args.site, shown, port), flush=True)

@@ -113,7 +113,9 @@ function percentile(values, p) {
 
 function startServer() {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(repo, 'web/serve.py'), site, '--port', '0'],
+    // The server goes with this test however it ends.
+    const server = spawn('python3',
+      [path.join(repo, 'web/serve.py'), site, '--port', '0', '--stop-with-parent'],
       { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     server.stdout.on('data', (chunk) => {
