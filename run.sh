@@ -36,4 +36,5 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] &&
   cmake --build --preset release -j "$jobs" --target arena >&2
   exec ./build/release/app/arena "$@"
 fi
-exec ./build/release/app/arena-sim --seconds 5 --report - "$@"
+# No display: the built-in player plays one whole match; the log and the report follow.
+exec ./build/release/app/arena-sim --autoplay --matches 1 --report - "$@"

@@ -5,23 +5,56 @@
 #include "app/runner/StateHash.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Renderer.h"
 #include "game/character/Player.h"
+#include "game/character/PlayerSkin.h"
 #include "game/match/Game.h"
 
 namespace arena::GameBridge {
 
 namespace {
 
-// Counts the end steps of the run's matches by result; it sits on the controller's object.
+Game* SceneGame(engine::Scene& scene) {
+  return scene.FindFirst<Game>();
+}
+
+nlohmann::json CharacterReport(const Player& player);
+
+// Counts the end steps of the run's matches by result, and remembers how the enemies of the
+// latest roster were last seen, so a report after the end step (which destroys them) still
+// shows who played; it sits on the controller's object.
 class MatchTally : public engine::Component {
  public:
   int wins = 0;
   int defeats = 0;
-};
+  std::vector<nlohmann::json> enemiesSeen;
 
-Game* SceneGame(engine::Scene& scene) {
-  return scene.FindFirst<Game>();
-}
+  /// Takes the current look of the latest roster's enemies that are still there.
+  void Refresh() {
+    const Game* game = Owner().GetComponent<Game>();
+    if (!game)
+      return;
+    const auto& enemies = game->enemies();
+    if (enemies != roster_) {
+      roster_ = enemies;
+      enemiesSeen.assign(enemies.size(), nlohmann::json());
+    }
+    for (size_t i = 0; i < roster_.size(); ++i) {
+      if (const Player* enemy = roster_[i].Get()) {
+        enemiesSeen[i] = CharacterReport(*enemy);
+        enemiesSeen[i]["present"] = true;
+      } else if (!enemiesSeen[i].is_null()) {
+        enemiesSeen[i]["present"] = false;
+      }
+    }
+  }
+
+ protected:
+  void Update() override { Refresh(); }
+
+ private:
+  std::vector<engine::Ref<Player>> roster_;
+};
 
 MatchTally* FindTally(engine::Scene& scene) {
   return scene.FindFirst<MatchTally>();
@@ -39,9 +72,25 @@ nlohmann::json Position(const engine::SceneObject& o) {
 }
 
 nlohmann::json CharacterReport(const Player& player) {
-  return {{"state", NameOf(player.state())},
-          {"isDead", player.isDead()},
-          {"position", Position(player.Owner())}};
+  nlohmann::json report = {{"name", player.Owner().name},
+                           {"state", NameOf(player.state())},
+                           {"isDead", player.isDead()},
+                           {"position", Position(player.Owner())}};
+  if (player.info) {
+    report["displayName"] = player.info->Name;
+    report["flag"] = player.info->flag ? player.info->flag->ContentPath() : std::string();
+  }
+  if (const PlayerSkin* skin = player.Skin()) {
+    report["skin"] = skin->id;
+    for (const auto& renderer : skin->coloredRenderers) {
+      if (renderer && renderer->sharedMaterial) {
+        const engine::Color c = renderer->sharedMaterial->color;
+        report["color"] = {c.r, c.g, c.b, c.a};
+        break;
+      }
+    }
+  }
+  return report;
 }
 
 }  // namespace
@@ -115,13 +164,11 @@ void FillReport(engine::Scene& scene, nlohmann::json& report) {
   const Player* local = game ? game->localPlayer() : nullptr;
   report["localPlayer"] = local ? CharacterReport(*local) : nlohmann::json();
   nlohmann::json enemies = nlohmann::json::array();
-  if (game) {
-    for (const engine::Ref<Player>& enemy : game->enemies()) {
-      if (!enemy)
-        continue;
-      nlohmann::json entry = CharacterReport(*enemy);
-      entry["name"] = enemy->Owner().name;
-      enemies.push_back(std::move(entry));
+  if (MatchTally* seen = FindTally(scene)) {
+    seen->Refresh();
+    for (const nlohmann::json& enemy : seen->enemiesSeen) {
+      if (!enemy.is_null())
+        enemies.push_back(enemy);
     }
   }
   report["enemies"] = std::move(enemies);

@@ -71,6 +71,8 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
   scene_->prefs = prefs_.get();
   assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
   GameBridge::Configure(*scene_, options_);
+  if (options_.autoplay)
+    autoplayer_.emplace();
 }
 
 Session::~Session() {
@@ -111,6 +113,10 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
   }
   std::vector<engine::Touch> touches = touches_.NextFrame();
   touches.insert(touches.end(), liveTouches.begin(), liveTouches.end());
+  if (autoplayer_) {
+    const std::vector<engine::Touch> played = autoplayer_->NextFrame(*scene_);
+    touches.insert(touches.end(), played.begin(), played.end());
+  }
   scene_->input.SetTouches(std::move(touches));
   scene_->Step(dt);
 }

@@ -571,8 +571,12 @@ void PhysicsWorld::ResolveStructure() {
     c->kind = kind;
     c->body = above;
     c->dirty = true;
-    if (kind == ObjectKind::Body)
+    if (kind == ObjectKind::Body) {
+      // A compound child has no object of its own; one left from its time as a trigger or a
+      // static collider is out of the world and must not be moved as if it were in it.
+      c->object.reset();
       above->dirty = true;
+    }
   }
   for (auto& c : colliders_) {
     if (c->dirty)

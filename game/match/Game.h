@@ -239,4 +239,5 @@ class Game : public engine::Component {
   // Counts ended matches, so a delayed end step acts only for its own match.
   int endedMatches_ = 0;
   bool catalogueFaultReported_ = false;
+  bool rosterFaultReported_ = false;
 };

@@ -9,6 +9,7 @@
 #include "game/match/Level.h"
 #include "game/match/LevelSettings.h"
 #include "game/match/LevelSkinData.h"
+#include "game/match/MenuScene.h"
 #include "game/match/PlayerInfo.h"
 #include "game/match/UI.h"
 
@@ -46,4 +47,5 @@ void RegisterMatchTypes() {
   r.Register<DataManager>("DataManager");
   r.Register<FXController>("FXController");
   r.Register<UI>("UI");
+  r.Register<MenuScene>("MenuScene");
 }

@@ -14,19 +14,30 @@ using arena::testing::RunSim;
 using arena::testing::TempDir;
 
 // The game's content with the first level of the main scene lasting a whole 60 s, the length
-// the hazard schedules are made for.
+// the hazard schedules are made for, and the roster made immortal when play starts (a binding
+// of the scene's own kind), so the unsteered local player survives the whole minute.
 std::string ContentWithAMinuteLongFirstLevel(const TempDir& dir) {
   const fs::path content = fs::path(dir.Path()) / "content";
   fs::copy(ARENA_CONTENT_DIR, content, fs::copy_options::recursive);
   const fs::path scene = content / "scenes" / "main.json";
   nlohmann::json json = nlohmann::json::parse(arena::testing::ReadFile(scene.string()));
   for (auto& object : json["objects"]) {
-    for (auto& component : object.value("components", nlohmann::json::array())) {
-      if (component["type"] == "Game")
-        component["levels"][0]["time"] = 60;
+    if (!object.contains("components"))
+      continue;
+    for (auto& component : object["components"]) {
+      if (component["type"] != "Game")
+        continue;
+      component["OnStartGame"] = nlohmann::json::array({{{"object", object["name"]},
+                                                         {"component", "Game"},
+                                                         {"method", "EnableImmortal"},
+                                                         {"arg", true}}});
     }
   }
   std::ofstream(scene) << json.dump(2);
+  const fs::path level = content / "levels" / "level01.json";
+  nlohmann::json record = nlohmann::json::parse(arena::testing::ReadFile(level.string()));
+  record["time"] = 60;
+  std::ofstream(level) << record.dump(2);
   return content.string();
 }
 

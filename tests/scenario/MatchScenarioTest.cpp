@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +41,10 @@ TEST_F(MatchScenario, AWonMatchAdvancesTheLevelInTheReportAndTheStore) {
   EXPECT_EQ(run.report["matches"]["wins"], 1);
   EXPECT_EQ(run.report["matches"]["defeats"], 0);
   EXPECT_EQ(run.report["localPlayer"]["isDead"], false);
-  EXPECT_TRUE(run.report["enemies"].empty());
+  // The end step destroyed the enemies; the report shows them as last seen.
+  ASSERT_EQ(run.report["enemies"].size(), 3u);
+  for (const auto& enemy : run.report["enemies"])
+    EXPECT_EQ(enemy["present"], false);
   EXPECT_EQ(Stored("progress_level"), 2);
   EXPECT_EQ(Stored("progress_skin"), -1);
   EXPECT_EQ(Stored("progress_isNewSkin"), 0);
@@ -99,6 +103,30 @@ TEST_F(MatchScenario, TheSameRunGivesTheSameReport) {
   ASSERT_EQ(first.exitCode, 0);
   EXPECT_EQ(first.report, second.report);
   EXPECT_EQ(first.out, second.out);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RosterScenario, AWholeMatchIsPlayedByThreeNamedColouredSkinnedEnemies) {
+  arena::testing::SimScenario scenario;
+  const auto run = scenario.Play("0.1 findgame\n", {"--seed", "1", "--seconds", "75"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto& enemies = run.report["enemies"];
+  ASSERT_EQ(enemies.size(), 3u) << run.report.dump();
+  std::set<std::string> names, colours;
+  for (const auto& e : enemies) {
+    EXPECT_EQ(e["name"].get<std::string>().rfind("enemy_", 0), 0u);
+    names.insert(e["displayName"].get<std::string>());
+    colours.insert(e["color"].dump());
+    EXPECT_TRUE(e.contains("skin"));
+  }
+  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(colours.size(), 3u);
+  EXPECT_EQ(run.report["matches"]["wins"].get<int>() + run.report["matches"]["defeats"].get<int>(),
+            1);
+  EXPECT_EQ(run.report["state"], "EndGame");
 }
 
 }  // namespace

@@ -317,6 +317,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, TriggerSwitchTest,
                                            SwitchCase{"TriggerBecomesSolid", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ContactTest, ABodysColliderBackFromATriggerIsSolidWhereverTheBodyGoes) {
+  // A character knocked over and standing up again: its collider is a trigger for a while.
+  Box("Floor", Vec3(0, -0.5f, 0), Vec3(20, 1, 20));
+  engine::SceneObject& character = Box("Character", Vec3(0, 0.5f, 0), Vec3(0.5f, 1, 0.5f), true);
+  Collider& collider = Get<Collider>(character);
+  Step();
+  collider.SetTrigger(true);
+  Step();
+  collider.SetTrigger(false);
+  Step();
+  // Walking places the body directly; the collider goes along and rests on the floor there.
+  Get<Rigidbody>(character).SetPosition(Vec3(3, 1, 0));
+  StepSeconds(1.5);
+  EXPECT_NEAR(character.Position().x, 3, 1e-3f);
+  EXPECT_NEAR(character.Position().y, 0.5f, 0.02f);
+}
+
 TEST_F(ContactTest, FastSmallTriggerReportsBodyItPassedInOneStep) {
   // A thin, character-sized body and a small charge flying through it at 40 units per second:
   // at neither end of the step do the two overlap.

@@ -106,5 +106,24 @@ TEST_F(JointTest, RagdollCharacterSettlesInOnePiece) {
   }
 }
 
+TEST_F(JointTest, ABodyWhoseOnlyColliderIsATriggerStillSwingsOnItsJoint) {
+  // A knocked-over character: its own collider is a trigger, its ragdoll hangs from it.
+  SceneObject& root = Object("Root", Vec3(0, 3, 0));
+  root.AddComponent<engine::SphereCollider>()->SetTrigger(true);
+  Rigidbody& rootBody = *root.AddComponent<Rigidbody>();
+  SceneObject& limb = Box("Limb", Vec3(0, 2.6f, 0), Vec3(0.2f, 0.4f, 0.2f), true);
+  CharacterJoint& joint = *limb.AddComponent<CharacterJoint>();
+  joint.anchor = Vec3(0, 0.4f, 0);
+  joint.SetConnectedBody(&rootBody);
+  Step();
+  rootBody.SetAngularVelocity(Vec3(0, 0, 4));
+  StepSeconds(0.5);
+  // It falls with the limb, turns, and its rotation stays finite and normalised.
+  EXPECT_LT(root.Position().y, 2.5f);
+  EXPECT_GT(engine::AngleDegrees(root.Up(), engine::kUp), 5.0f);
+  EXPECT_LT(glm::length(AnchorOnOwnBody(joint) - root.Position()), 0.05f);
+  EXPECT_NEAR(glm::length(root.Rotation()), 1, 1e-4f);
+}
+
 }  // namespace
 }  // namespace arena::testing

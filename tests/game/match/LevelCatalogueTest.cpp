@@ -251,6 +251,7 @@ TEST_F(LevelCatalogue, ASpawnerTakesOnlyARecordOfExactlyItsOwnType) {
 TEST_F(LevelCatalogue, AllEnemiesIsDeadOnlyWhenNoEnemyLives) {
   CatalogueGame& g = MakeGame({1});
   EXPECT_TRUE(g.allEnemiesIsDead());
+  Step();  // start-up spawns the level and its spawn ring
   g.RespawnPlayers();
   ASSERT_EQ(g.enemies().size(), 3u);
   EXPECT_FALSE(g.allEnemiesIsDead());

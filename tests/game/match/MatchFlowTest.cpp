@@ -434,6 +434,7 @@ TEST_F(MatchFlow, SpawnersAreInitialisedAndStartedWithPlayAndStoppedClearedAndRe
     "name": "Level",
     "components": [
       { "type": "Level" },
+      { "type": "PlayerSpawner", "players": 8 },
       { "type": "SpawnerProbe", "label": "a" },
       { "type": "SpawnerProbe", "label": "b" }
     ],
