@@ -37,5 +37,6 @@ done
 budget=$((6 * 1024 * 1024))
 verdict="within"
 [ "$total" -le "$budget" ] || verdict="OVER"
+hundredths=$(((total * 100 + 524288) / 1048576))
 printf 'download: %d bytes (%d.%02d MB), %s the 6 MB budget\n' "$total" \
-  $((total / 1048576)) $((total % 1048576 * 100 / 1048576)) "$verdict"
+  $((hundredths / 100)) $((hundredths % 100)) "$verdict"

@@ -1,10 +1,11 @@
 // The browser build end to end: Debian's chromium, driven by playwright-core with touch
 // emulation in a phone-sized viewport, plays the page served by web/serve.py. The page shows a
-// loading indicator while its bundle arrives, then "LEVEL 1"; a tap on Play starts a match; hiding the page pauses it and a touch resumes
-// it; a swipe reaches the game as one finger (and moves the local player once it is a physics
-// body); the frame times the page measured are printed; a screenshot shows real content; a win
-// (through the page's test hook) is kept across a reload. Prints one line per check and a
-// closing "N passed, N failed" line; exits 1 when a check fails.
+// loading indicator while its bundle arrives, then "LEVEL 1"; a tap on Play starts a match;
+// hiding the page pauses it and a touch resumes it; a swipe reaches the game as one finger
+// (and moves the local player once it is a physics body), and so does a mouse drag; the frame
+// times the page measured are printed; a screenshot shows real content; a win (through the
+// page's test hook) is kept across a reload. Prints one line per check and a closing
+// "N passed, N failed" line; exits 1 when a check fails.
 //
 // Usage: node browser-test.mjs SITE_DIR   (REPO/build/web/site)
 import { spawn } from 'node:child_process';
@@ -270,6 +271,22 @@ async function main() {
       console.log('  (the local player is not a physics body in this content yet: its movement ' +
         `is not checked; position ${JSON.stringify(after)})`);
     }
+
+    // The mouse is one finger too: a drag with the left button down.
+    const lastFrame = s.touches.length ? s.touches[s.touches.length - 1].frame : 0;
+    await page.mouse.move(to.x, to.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x, from.y, { steps: 5 });
+    await page.mouse.up();
+    await page.waitForTimeout(300);
+    s = await state();
+    const dragged = s.touches.filter((t) => t.frame > lastFrame);
+    const mouseBegan = dragged.find((t) => t.phase === 'began');
+    const mouseEnded = dragged.findLast((t) => t.phase === 'ended');
+    check(mouseBegan && mouseEnded && mouseBegan.finger === mouseEnded.finger &&
+      near(mouseBegan.position, toReference(to)) && near(mouseEnded.position, toReference(from)) &&
+      dragged.every((t) => t.finger === mouseBegan.finger),
+    'a mouse drag reaches the game as one finger', `${dragged.length} touch changes`);
 
     // Frame times on the first level, measured by the page itself.
     const first = await page.evaluate(() => window.arenaFrameTimes());
