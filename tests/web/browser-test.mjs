@@ -240,7 +240,13 @@ async function main() {
     const to = { x: phone.width / 2, y: phone.height * 0.5 };
     const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
       { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+    // A finger's first frame shows it where it is by then, so the drag waits for that frame.
+    const beganSince = (frame) => page.waitForFunction((after) =>
+      window.arenaState().touches.some((t) => t.phase === 'began' && t.frame > after), frame,
+    { timeout: 5000, polling: 20 }).catch(() => {});
+    const lastFrameOf = (st) => (st.touches.length ? st.touches[st.touches.length - 1].frame : 0);
     await touch('touchStart', from);
+    await beganSince(lastFrameOf(s));
     for (let i = 1; i <= 10; i++) {
       await touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
       await page.waitForTimeout(30);
@@ -273,9 +279,10 @@ async function main() {
     }
 
     // The mouse is one finger too: a drag with the left button down.
-    const lastFrame = s.touches.length ? s.touches[s.touches.length - 1].frame : 0;
+    const lastFrame = lastFrameOf(s);
     await page.mouse.move(to.x, to.y);
     await page.mouse.down();
+    await beganSince(lastFrame);
     await page.mouse.move(from.x, from.y, { steps: 5 });
     await page.mouse.up();
     await page.waitForTimeout(300);
