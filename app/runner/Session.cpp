@@ -11,6 +11,10 @@
 #include "game/GameTypes.h"
 #include "game/util/SystemExt.h"
 
+#if defined(__EMSCRIPTEN__)
+#include "engine/prefs/BrowserPrefs.h"
+#endif
+
 #ifndef ARENA_SOURCE_CONTENT_DIR
 #define ARENA_SOURCE_CONTENT_DIR "content"
 #endif
@@ -19,6 +23,17 @@ namespace arena {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-6;
+
+std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
+#if defined(__EMSCRIPTEN__)
+  // The page keeps progress in the browser's storage; there is no file to name.
+  (void)options;
+  return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage());
+#else
+  return std::make_unique<engine::SqlitePrefs>(
+      options.prefsFile.empty() ? engine::SqlitePrefs::DefaultPath() : options.prefsFile);
+#endif
+}
 
 engine::TouchPhase PhaseOf(const std::string& name) {
   if (name == "began")
@@ -51,8 +66,7 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
   SystemExt::Seed(static_cast<uint32_t>(options_.seed));
   assets_ = std::make_unique<engine::AssetDatabase>(
       std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
-  prefs_ = std::make_unique<engine::SqlitePrefs>(
-      options_.prefsFile.empty() ? engine::SqlitePrefs::DefaultPath() : options_.prefsFile);
+  prefs_ = OpenStore(options_);
   scene_ = std::make_unique<engine::Scene>();
   scene_->prefs = prefs_.get();
   assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
@@ -67,8 +81,12 @@ Session::~Session() {
 }
 
 bool Session::StoreOpen() const {
+#if defined(__EMSCRIPTEN__)
+  return true;
+#else
   auto* sqlite = dynamic_cast<engine::SqlitePrefs*>(prefs_.get());
   return !sqlite || sqlite->IsOpen();
+#endif
 }
 
 void Session::RunCommand(const ScriptCommand& c) {
