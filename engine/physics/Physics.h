@@ -55,6 +55,19 @@ std::vector<RaycastHit> RaycastAll(
     int layerMask = kDefaultRaycastLayers,
     QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
 
+/// RaycastAll into `hits` (emptied first; its storage is reused, so a frame's ray allocates
+/// nothing once the list has grown); returns the number of hits.
+size_t RaycastNonAlloc(Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
+                       std::vector<RaycastHit>& hits, int layerMask = kDefaultRaycastLayers,
+                       QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
+/// The nearest hit of the ray on `collider` alone, exactly as RaycastAll would list it with
+/// the same mask and trigger choice; costs one shape test instead of a walk of the world.
+std::optional<RaycastHit> RaycastCollider(
+    Scene& scene, const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
+    int layerMask = kDefaultRaycastLayers,
+    QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
 /// The nearest hit of the ray, as RaycastAll counts hits.
 std::optional<RaycastHit> Raycast(
     Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,

@@ -56,14 +56,12 @@ bool AI_Player::isDangerBullet(WeaponCharge& obj) {
     return false;
   const engine::Vec3 from = obj.Owner().Position();
   const float distance = glm::length(target->Owner().Position() - from);
-  const std::vector<engine::RaycastHit> hits = engine::Physics::RaycastAll(
-      GetScene(), from, obj.moveDirection, 2 * distance, engine::Physics::kDefaultRaycastLayers,
-      engine::QueryTriggerInteraction::Collide);
-  // Every hit counts: walls or characters in between do not hide the danger.
-  const engine::SceneObject& sensor = _trigger->Owner();
-  return std::any_of(hits.begin(), hits.end(), [&sensor](const engine::RaycastHit& hit) {
-    return hit.collider && &hit.collider->Owner() == &sensor;
-  });
+  // Walls or characters in between do not hide the danger, so only the sensor's own hit
+  // matters: one shape test per charge instead of a ray through the whole world.
+  return engine::Physics::RaycastCollider(GetScene(), *_trigger, from, obj.moveDirection,
+                                          2 * distance, engine::Physics::kDefaultRaycastLayers,
+                                          engine::QueryTriggerInteraction::Collide)
+      .has_value();
 }
 
 void AI_Player::OnLaunchNewBullet(WeaponCharge* bullet) {
@@ -106,12 +104,12 @@ void AI_Player::Update() {
   }
   // Destroyed charges can never be scanned again, so the list keeps only live ones.
   std::erase_if(_allBullets, [](const engine::Ref<WeaponCharge>& bullet) { return !bullet; });
-  std::vector<engine::Ref<WeaponCharge>> danger;
+  // The scan refills the list in place, so a steady frame allocates nothing.
+  _dangerBullets.clear();
   for (const engine::Ref<WeaponCharge>& bullet : _allBullets) {
     if (isDangerBullet(*bullet))
-      danger.push_back(bullet);
+      _dangerBullets.push_back(bullet);
   }
-  _dangerBullets = std::move(danger);
   if (_dangerBullets.empty() && stopDodgeTimeLeft_ <= 0) {
     if (state_ == State::Dodge) {
       target->Stop();

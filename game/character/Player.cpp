@@ -138,11 +138,14 @@ void Player::Stop() {
 }
 
 bool Player::isGrounded() const {
-  const std::vector<engine::RaycastHit> hits = engine::Physics::RaycastAll(
-      GetScene(), Owner().Position(), -engine::kUp, height + kGroundRayExtra);
-  return std::any_of(hits.begin(), hits.end(), [](const engine::RaycastHit& hit) {
-    return hit.collider && hit.collider->Owner().tag == GameTags::Ground;
-  });
+  engine::Physics::RaycastNonAlloc(GetScene(), Owner().Position(), -engine::kUp,
+                                   height + kGroundRayExtra, groundHits_);
+  const bool grounded =
+      std::any_of(groundHits_.begin(), groundHits_.end(), [](const engine::RaycastHit& hit) {
+        return hit.collider && hit.collider->Owner().tag == GameTags::Ground;
+      });
+  groundHits_.clear();  // keeps the storage, not the pointers
+  return grounded;
 }
 
 // Balance, hits and standing up -----------------------------------------------------------------
