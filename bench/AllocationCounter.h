@@ -59,6 +59,11 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   }
 }
 
+// The replacements pair malloc with free underneath, which GCC cannot see through.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void operator delete(void* p) noexcept {
   std::free(p);
 }

@@ -31,6 +31,13 @@ size_t RaycastNonAlloc(Scene& scene, Vec3 origin, Vec3 direction, float maxDista
   return hits.size();
 }
 
+bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 direction,
+                     float maxDistance, int layerMask, QueryTriggerInteraction query) {
+  PhysicsWorld* world = scene.FindSystem<PhysicsWorld>();
+  return world && world->RayHitsCollider(collider, origin, direction, maxDistance, layerMask,
+                                         HitsTriggers(query));
+}
+
 std::optional<RaycastHit> RaycastCollider(Scene& scene, const Collider& collider, Vec3 origin,
                                           Vec3 direction, float maxDistance, int layerMask,
                                           QueryTriggerInteraction query) {

@@ -68,6 +68,11 @@ std::optional<RaycastHit> RaycastCollider(
     int layerMask = kDefaultRaycastLayers,
     QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
 
+/// Whether RaycastCollider would report a hit (cheaper when only the yes or no matters).
+bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 direction,
+                     float maxDistance, int layerMask = kDefaultRaycastLayers,
+                     QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
 /// The nearest hit of the ray, as RaycastAll counts hits.
 std::optional<RaycastHit> Raycast(
     Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,

@@ -1092,6 +1092,41 @@ RaycastHit PhysicsWorld::MakeHit(const RayHit& h, Vec3 origin, Vec3 unit, float 
   return hit;
 }
 
+bool PhysicsWorld::RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction,
+                                   float maxDistance, int layerMask, bool hitTriggers) {
+  const float length = glm::length(direction);
+  if (!(length > 1e-6f) || !(maxDistance > 0))
+    return false;
+  SyncTransforms();
+  const ColliderRecord* c = collider.record_;
+  // A sphere of its own (a sensor, a charge) is judged in closed form where the answer is
+  // plain: a ray that passes well outside it, or one that starts well outside and passes well
+  // inside. Near its surface (or from inside) Bullet's own test decides, so every answer is
+  // the one RaycastAll gives.
+  if (c && collider.world_ == this && c->placed && c->kind != ObjectKind::Body && c->object &&
+      c->object->getBroadphaseHandle() && c->shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    // What the ray callback's filter asks of an object of its own: triggers when asked for,
+    // and a layer in the mask.
+    const int layer = collider.Owner().layer;
+    if ((c->kind == ObjectKind::Trigger && !hitTriggers) || layer < 0 || layer >= 32 ||
+        (layerMask >> layer & 1) == 0) {
+      return false;
+    }
+    const float radius = static_cast<const btSphereShape&>(*c->shape).getRadius();
+    const Vec3 centre = FromBt(c->object->getWorldTransform().getOrigin());
+    const Vec3 along = direction / length * std::min(maxDistance, kMaxRayLength);
+    const Vec3 toCentre = centre - origin;
+    const float t = std::clamp(glm::dot(toCentre, along) / glm::dot(along, along), 0.0f, 1.0f);
+    const float passing = glm::length(toCentre - along * t);
+    if (passing > radius + kRayBoundsSlack)
+      return false;
+    if (passing < radius - kRayBoundsSlack && glm::length(toCentre) > radius + kRayBoundsSlack)
+      return true;
+  }
+  return RaycastCollider(collider, origin, direction, maxDistance, layerMask, hitTriggers)
+      .has_value();
+}
+
 std::optional<RaycastHit> PhysicsWorld::RaycastCollider(const Collider& collider, Vec3 origin,
                                                         Vec3 direction, float maxDistance,
                                                         int layerMask, bool hitTriggers) {

@@ -70,6 +70,11 @@ class PhysicsWorld final : public SceneSystem {
   std::optional<RaycastHit> RaycastCollider(const Collider& collider, Vec3 origin, Vec3 direction,
                                             float maxDistance, int layerMask, bool hitTriggers);
 
+  /// Whether RaycastCollider would report a hit, answered without Bullet's shape test when the
+  /// geometry leaves no doubt.
+  bool RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
+                       int layerMask, bool hitTriggers);
+
   /// Wall-clock time the world has spent stepping, for benchmarks.
   struct Timings {
     /// Seconds inside Step: edits, pose syncs, sweeps, Bullet's step, pulls and messages.

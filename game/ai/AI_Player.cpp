@@ -58,10 +58,9 @@ bool AI_Player::isDangerBullet(WeaponCharge& obj) {
   const float distance = glm::length(target->Owner().Position() - from);
   // Walls or characters in between do not hide the danger, so only the sensor's own hit
   // matters: one shape test per charge instead of a ray through the whole world.
-  return engine::Physics::RaycastCollider(GetScene(), *_trigger, from, obj.moveDirection,
+  return engine::Physics::RayHitsCollider(GetScene(), *_trigger, from, obj.moveDirection,
                                           2 * distance, engine::Physics::kDefaultRaycastLayers,
-                                          engine::QueryTriggerInteraction::Collide)
-      .has_value();
+                                          engine::QueryTriggerInteraction::Collide);
 }
 
 void AI_Player::OnLaunchNewBullet(WeaponCharge* bullet) {
