@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -272,6 +274,26 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   const btCollisionObject& self;
   std::vector<std::pair<const btCollisionObject*, int>>& hits;
 };
+
+/// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
+/// bounds of its leaf in the broadphase tree, tested as the tree walk tests them.
+bool RayReachesLeaf(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle());
+  if (!proxy || !proxy->leaf)
+    return false;
+  btVector3 direction = to - from;
+  direction.normalize();
+  btVector3 inverse;
+  unsigned int signs[3];
+  for (int i = 0; i < 3; ++i) {
+    inverse[i] =
+        direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
+    signs[i] = inverse[i] < btScalar(0);
+  }
+  const btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+  btScalar enter = 1;
+  return btRayAabb2(from, inverse, signs, bounds, enter, 0, direction.dot(to - from));
+}
 
 /// Seconds since `start`.
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -1148,13 +1170,9 @@ std::optional<RaycastHit> PhysicsWorld::RaycastCollider(const Collider& collider
   const float reach = std::min(maxDistance, kMaxRayLength);
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + unit * reach);
-  // The world's ray test only tests shapes whose bounds the ray crosses; a bound a little
-  // wider than the object's own keeps every hit Bullet's shape test could report there.
-  const btBroadphaseProxy& proxy = *object->getBroadphaseHandle();
-  const btVector3 slack(kRayBoundsSlack, kRayBoundsSlack, kRayBoundsSlack);
-  btScalar param = 1;
-  btVector3 normal;
-  if (!btRayAabb(from, to, proxy.m_aabbMin - slack, proxy.m_aabbMax + slack, param, normal))
+  // Bullet's shape test can report a grazing hit a little outside a shape, so the world's own
+  // cull decides too: the ray must cross the bounds of the object's leaf in the broadphase tree.
+  if (!RayReachesLeaf(*object, from, to))
     return std::nullopt;
   RayCallback callback(layerMask, hitTriggers, rayHits_);
   if (!callback.needsCollision(object->getBroadphaseHandle()))
