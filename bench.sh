@@ -44,7 +44,7 @@ echo "== Crowd"
 "$bin/bench/scale_bench" --content "$content" || status=1
 
 echo "== One physics step, the engine's world against bare Bullet holding the same bodies"
-"$bin/bench/physics_bench" --benchmark_min_time=0.3 | tail -n 1
+"$bin/bench/physics_bench" --benchmark_min_time=0.3 --benchmark_color=false | tail -n 1
 
 echo "== Start-up"
 times=()
@@ -79,12 +79,12 @@ cmake --build --preset test -j "$jobs" --target arena-sim >&2
 asan_sim=build/test/app/arena-sim
 # The matches are shared among processes, one a core, each a session of many matches.
 procs=$(( jobs < soak ? jobs : soak ))
-per=$(( (soak + procs - 1) / procs ))
 start=$EPOCHREALTIME
 pids=()
 for p in $(seq 1 "$procs"); do
+  matches=$(( soak / procs + (p <= soak % procs ? 1 : 0) ))
   "$asan_sim" --content "$content" --prefs "$scratch/soak$p.sqlite" --seed "$p" --autoplay \
-    --matches "$per" --reset-progress --report "$scratch/soak$p.json" \
+    --matches "$matches" --reset-progress --report "$scratch/soak$p.json" \
     >/dev/null 2>"$scratch/soak$p.err" &
   pids+=($!)
 done
@@ -99,7 +99,7 @@ for i in "${!pids[@]}"; do
 done
 end=$EPOCHREALTIME
 seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
-echo "  $((procs * per)) matches in $procs processes of $per matches each: $seconds s"
+echo "  $soak matches in $procs processes (one session each): $seconds s"
 figure "processes with a sanitizer report or a failure" "$failed" "" "=" 0
 
 exit $status

@@ -25,6 +25,7 @@
 #include "bench/BenchSupport.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Renderer.h"
 #include "game/character/Player.h"
 #include "game/match/Game.h"
 
@@ -122,10 +123,19 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
   // the next, so a steady frame follows a steady frame.
   const auto census = [&] {
     const Game* game = Game::Instance();
-    int shown = 0;
+    int shown = 0;  // characters shown, and their renderers switched on
     if (game) {
+      std::vector<const Player*> players;
       for (const engine::Ref<Player>& enemy : game->enemies())
-        shown += enemy && enemy->Owner().ActiveInHierarchy() ? 1 : 0;
+        players.push_back(enemy.Get());
+      players.push_back(game->localPlayer());
+      for (const Player* p : players) {
+        if (!p || !p->Owner().ActiveInHierarchy())
+          continue;
+        ++shown;
+        for (const engine::Renderer* r : p->Owner().GetComponentsInChildren<engine::Renderer>(true))
+          shown += r->Enabled() ? 1 : 0;
+      }
     }
     return std::make_tuple(scene.LastInstanceId(), scene.ObjectCount(),
                            world.CollisionObjectCount(), deaths,
@@ -143,12 +153,14 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
     session.Frame(dt);
     f.frameSeconds += arena::bench::Now() - start;
     arena::bench::onAllocation = nullptr;
+    const uint64_t frameAllocations = allocationCount - allocations;
+    const uint64_t frameBulletAllocations = bulletAllocations - bullet;
     const bool steady = census() == before;
     if (steady && previousSteady && warm) {
       ++f.steadyFrames;
-      f.steadyAllocations += allocationCount - allocations;
-      f.steadyBulletAllocations += bulletAllocations - bullet;
-      if (allocationCount != allocations)
+      f.steadyAllocations += frameAllocations;
+      f.steadyBulletAllocations += frameBulletAllocations;
+      if (frameAllocations > 0)
         f.allocatingSteadyFrames.insert(f.frames);
     }
     ++f.frames;

@@ -1120,29 +1120,67 @@ bool PhysicsWorld::RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 d
   if (!(length > 1e-6f) || !(maxDistance > 0))
     return false;
   SyncTransforms();
+  return RayHitsSynced(collider, SphereOf(collider, layerMask, hitTriggers), origin, direction,
+                       length, maxDistance, layerMask, hitTriggers);
+}
+
+void PhysicsWorld::RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays,
+                                   int layerMask, bool hitTriggers, std::vector<uint8_t>& hits) {
+  hits.assign(rays.size(), 0);
+  if (rays.empty())
+    return;
+  // Nothing moves between the rays: one sync serves them all, as it would each in turn.
+  SyncTransforms();
+  const SphereTarget sphere = SphereOf(collider, layerMask, hitTriggers);
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const RaySegment& r = rays[i];
+    const float length = glm::length(r.direction);
+    if (length > 1e-6f && r.maxDistance > 0) {
+      hits[i] = RayHitsSynced(collider, sphere, r.origin, r.direction, length, r.maxDistance,
+                              layerMask, hitTriggers);
+    }
+  }
+}
+
+PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int layerMask,
+                                                  bool hitTriggers) const {
+  SphereTarget s;
   const ColliderRecord* c = collider.record_;
+  if (!c || collider.world_ != this || !c->placed || c->kind == ObjectKind::Body || !c->object ||
+      !c->object->getBroadphaseHandle() || c->shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+    return s;
+  }
+  s.isSphere = true;
+  // What the ray callback's filter asks of an object of its own: triggers when asked for, and
+  // a layer in the mask.
+  const int layer = collider.Owner().layer;
+  s.filteredOut = (c->kind == ObjectKind::Trigger && !hitTriggers) || layer < 0 || layer >= 32 ||
+                  (layerMask >> layer & 1) == 0;
+  s.radius = static_cast<const btSphereShape&>(*c->shape).getRadius();
+  s.centre = FromBt(c->object->getWorldTransform().getOrigin());
+  return s;
+}
+
+bool PhysicsWorld::RayHitsSynced(const Collider& collider, const SphereTarget& sphere, Vec3 origin,
+                                 Vec3 direction, float length, float maxDistance, int layerMask,
+                                 bool hitTriggers) {
   // A sphere of its own (a sensor, a charge) is judged in closed form where the answer is
   // plain: a ray that passes well outside it, or one that starts well outside and passes well
   // inside. Near its surface (or from inside) Bullet's own test decides, so every answer is
   // the one RaycastAll gives.
-  if (c && collider.world_ == this && c->placed && c->kind != ObjectKind::Body && c->object &&
-      c->object->getBroadphaseHandle() && c->shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-    // What the ray callback's filter asks of an object of its own: triggers when asked for,
-    // and a layer in the mask.
-    const int layer = collider.Owner().layer;
-    if ((c->kind == ObjectKind::Trigger && !hitTriggers) || layer < 0 || layer >= 32 ||
-        (layerMask >> layer & 1) == 0) {
+  if (sphere.isSphere) {
+    if (sphere.filteredOut)
       return false;
-    }
-    const float radius = static_cast<const btSphereShape&>(*c->shape).getRadius();
-    const Vec3 centre = FromBt(c->object->getWorldTransform().getOrigin());
     const Vec3 along = direction / length * std::min(maxDistance, kMaxRayLength);
-    const Vec3 toCentre = centre - origin;
+    const Vec3 toCentre = sphere.centre - origin;
     const float t = std::clamp(glm::dot(toCentre, along) / glm::dot(along, along), 0.0f, 1.0f);
-    const float passing = glm::length(toCentre - along * t);
-    if (passing > radius + kRayBoundsSlack)
+    const Vec3 offset = toCentre - along * t;
+    const float passing2 = glm::dot(offset, offset);
+    const float outer = sphere.radius + kRayBoundsSlack;
+    if (passing2 > outer * outer)
       return false;
-    if (passing < radius - kRayBoundsSlack && glm::length(toCentre) > radius + kRayBoundsSlack)
+    const float inner = std::max(sphere.radius - kRayBoundsSlack, 0.0f);
+    if (passing2 < inner * inner && glm::dot(toCentre, toCentre) > outer * outer)
       return true;
   }
   return RaycastCollider(collider, origin, direction, maxDistance, layerMask, hitTriggers)

@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collision.h"
+#include "engine/physics/Physics.h"
 
 class btBroadphaseInterface;
 class btCollisionConfiguration;
@@ -75,6 +76,11 @@ class PhysicsWorld final : public SceneSystem {
   bool RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
                        int layerMask, bool hitTriggers);
 
+  /// RayHitsCollider for each ray of `rays` in turn, the answers in `hits` (its storage is
+  /// reused); the world is brought up to date once for the batch.
+  void RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays, int layerMask,
+                       bool hitTriggers, std::vector<uint8_t>& hits);
+
   /// Wall-clock time the world has spent stepping, for benchmarks.
   struct Timings {
     /// Seconds inside Step: edits, pose syncs, sweeps, Bullet's step, pulls and messages.
@@ -126,6 +132,18 @@ class PhysicsWorld final : public SceneSystem {
   size_t AddMessage(uint64_t key, ColliderRecord& a, ColliderRecord& b, bool trigger);
   void SendMessages();
   static RaycastHit MakeHit(const RayHit& h, Vec3 origin, Vec3 unit, float reach);
+  /// A collider as the closed-form ray test sees it.
+  struct SphereTarget {
+    bool isSphere = false;     // a sphere shape with a collision object of its own
+    bool filteredOut = false;  // skipped by the ray's layer mask or trigger choice
+    float radius = 0;
+    Vec3 centre{0};
+  };
+  SphereTarget SphereOf(const Collider& collider, int layerMask, bool hitTriggers) const;
+  /// RayHitsCollider once the world is in sync; `length` is the direction's.
+  bool RayHitsSynced(const Collider& collider, const SphereTarget& sphere, Vec3 origin,
+                     Vec3 direction, float length, float maxDistance, int layerMask,
+                     bool hitTriggers);
   BodyRecord* BodyOn(const SceneObject* object) const;
   BodyRecord* BodyAbove(const SceneObject* object) const;
 

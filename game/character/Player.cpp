@@ -67,6 +67,7 @@ void Player::Describe(engine::TypeBuilder<Player>& t) {
 // Creation and the frame tick -------------------------------------------------------------------
 
 void Player::Awake() {
+  groundHits_.reserve(8);  // the ground ray's storage, taken at creation
   rb_ = Owner().GetComponent<engine::Rigidbody>();
   RespawnSkin({});
   isImmortal_ = false;
