@@ -44,7 +44,8 @@ echo "== Crowd"
 "$bin/bench/scale_bench" --content "$content" || status=1
 
 echo "== One physics step, the engine's world against bare Bullet holding the same bodies"
-"$bin/bench/physics_bench" --benchmark_min_time=0.3 --benchmark_color=false | tail -n 1
+"$bin/bench/physics_bench" --benchmark_min_time=0.3 --benchmark_color=false |
+  tail -n 1 | sed 's/\x1b\[[0-9;]*m//g'  # the table's colour codes
 
 echo "== Start-up"
 times=()
