@@ -40,22 +40,26 @@ Vec2 ScreenDirection(Vec2 world) {
 }
 
 // A button bound to the match controller's FindGame, shown and pressable now.
-const engine::Button* PlayButton(const engine::Scene& scene) {
-  for (engine::UIElement* element : engine::ShownElements(scene)) {
+const engine::Button* PlayButton(const engine::Scene& scene, engine::ShownElementsBuffer& buffer) {
+  const engine::Button* found = nullptr;
+  for (engine::UIElement* element : engine::ShownElements(scene, buffer)) {
     auto* button = dynamic_cast<engine::Button*>(element);
     if (!button || !button->interactable)
       continue;
     for (const engine::CallbackBinding& b : button->onClick.Bindings()) {
       if (b.description.size() >= 9 && b.description.ends_with(".FindGame"))
-        return button;
+        found = button;
     }
+    if (found)
+      break;
   }
-  return nullptr;
+  buffer.shown.clear();
+  return found;
 }
 
 }  // namespace
 
-std::vector<engine::Touch> Autoplayer::NextFrame(engine::Scene& scene) {
+const std::vector<engine::Touch>& Autoplayer::NextFrame(engine::Scene& scene) {
   frame_.clear();
   if (tapAt_) {
     frame_.push_back(engine::Touch{7, engine::TouchPhase::Ended, *tapAt_});
@@ -93,7 +97,7 @@ std::vector<engine::Touch> Autoplayer::NextFrame(engine::Scene& scene) {
 }
 
 void Autoplayer::TapPlay(engine::Scene& scene) {
-  const engine::Button* play = PlayButton(scene);
+  const engine::Button* play = PlayButton(scene, screen_);
   if (!play)
     return;
   // A person takes a moment to look at the menu before pressing Play.
@@ -114,7 +118,8 @@ void Autoplayer::Steer(engine::Scene& scene) {
   }
   const Vec2 here = Planar(me->Owner().Position());
   Vec2 escape(0);
-  for (const WeaponCharge* charge : scene.FindAll<WeaponCharge>()) {
+  scene.FindAll(charges_);
+  for (const WeaponCharge* charge : charges_) {
     const Vec2 at = Planar(charge->Owner().Position());
     const Vec2 velocity =
         charge->moving ? Planar(charge->moveDirection) * charge->moveSpeed : Vec2(0);
@@ -134,6 +139,7 @@ void Autoplayer::Steer(engine::Scene& scene) {
       away = Vec2(1, 0);
     escape += away * ((kSafeDistance - distance) / kSafeDistance) * (1.0f + (kLookAhead - t));
   }
+  charges_.clear();
   // Keep off the walls, where the cannons stand.
   const float fromCentre = glm::length(here);
   if (fromCentre > kComfortRadius)

@@ -5,10 +5,12 @@
 
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
+#include "engine/ui/UIScreen.h"
 
 namespace engine {
 class Scene;
 }
+class WeaponCharge;
 
 namespace arena {
 
@@ -16,8 +18,9 @@ namespace arena {
 /// that would hit it, with the same touches a person gives (one finger dragged on the screen).
 class Autoplayer {
  public:
-  /// The touches of the coming frame, decided from the scene as it stands.
-  std::vector<engine::Touch> NextFrame(engine::Scene& scene);
+  /// The touches of the coming frame, decided from the scene as it stands (valid until the
+  /// next call).
+  const std::vector<engine::Touch>& NextFrame(engine::Scene& scene);
 
  private:
   void TapPlay(engine::Scene& scene);
@@ -27,6 +30,8 @@ class Autoplayer {
   void Lift();
 
   std::vector<engine::Touch> frame_;
+  std::vector<WeaponCharge*> charges_;  // the scene's charges, gathered anew each frame
+  engine::ShownElementsBuffer screen_;  // storage of the look for the Play button
   std::optional<engine::Vec2> finger_;  // where the steering finger is, while it is down
   engine::Vec2 heading_{0};             // the direction the finger last sent
   std::optional<engine::Vec2> tapAt_;   // a tap begun last frame, to end now

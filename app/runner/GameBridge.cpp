@@ -1,6 +1,9 @@
 #include "app/runner/GameBridge.h"
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "app/runner/StateHash.h"
 #include "engine/content/TypeRegistry.h"
@@ -18,6 +21,49 @@ Game* SceneGame(engine::Scene& scene) {
   return scene.FindFirst<Game>();
 }
 
+/// How a character looked when last seen: the report's fields, kept as plain values so the
+/// frame's look-over reuses their storage instead of building a report every frame.
+struct CharacterLook {
+  bool seen = false;
+  bool present = false;
+  std::string name;
+  Player::State state = Player::State::Wait;
+  bool isDead = false;
+  engine::Vec3 position{0};
+  bool hasInfo = false;
+  std::string displayName;
+  std::shared_ptr<engine::Texture> flag;
+  bool hasSkin = false;
+  int skin = 0;
+  std::optional<engine::Color> color;
+
+  void Take(const Player& player) {
+    seen = true;
+    name = player.Owner().name;
+    state = player.state();
+    isDead = player.isDead();
+    position = player.Owner().Position();
+    hasInfo = player.info != nullptr;
+    if (player.info) {
+      displayName = player.info->Name;
+      flag = player.info->flag;
+    }
+    const PlayerSkin* playerSkin = player.Skin();
+    hasSkin = playerSkin != nullptr;
+    color.reset();
+    if (playerSkin) {
+      skin = playerSkin->id;
+      for (const auto& renderer : playerSkin->coloredRenderers) {
+        if (renderer && renderer->sharedMaterial) {
+          color = renderer->sharedMaterial->color;
+          break;
+        }
+      }
+    }
+  }
+};
+
+nlohmann::json CharacterReport(const CharacterLook& look);
 nlohmann::json CharacterReport(const Player& player);
 
 // Counts the end steps of the run's matches by result, and remembers how the enemies of the
@@ -27,7 +73,7 @@ class MatchTally : public engine::Component {
  public:
   int wins = 0;
   int defeats = 0;
-  std::vector<nlohmann::json> enemiesSeen;
+  std::vector<CharacterLook> enemiesSeen;
 
   /// Takes the current look of the latest roster's enemies that are still there.
   void Refresh() {
@@ -37,14 +83,14 @@ class MatchTally : public engine::Component {
     const auto& enemies = game->enemies();
     if (enemies != roster_) {
       roster_ = enemies;
-      enemiesSeen.assign(enemies.size(), nlohmann::json());
+      enemiesSeen.assign(enemies.size(), CharacterLook());
     }
     for (size_t i = 0; i < roster_.size(); ++i) {
       if (const Player* enemy = roster_[i].Get()) {
-        enemiesSeen[i] = CharacterReport(*enemy);
-        enemiesSeen[i]["present"] = true;
-      } else if (!enemiesSeen[i].is_null()) {
-        enemiesSeen[i]["present"] = false;
+        enemiesSeen[i].Take(*enemy);
+        enemiesSeen[i].present = true;
+      } else {
+        enemiesSeen[i].present = false;
       }
     }
   }
@@ -66,31 +112,28 @@ std::string NameOf(E value) {
   return info ? info->NameOf(static_cast<int>(value)) : std::to_string(static_cast<int>(value));
 }
 
-nlohmann::json Position(const engine::SceneObject& o) {
-  const engine::Vec3 p = o.Position();
-  return nlohmann::json::array({p.x, p.y, p.z});
+nlohmann::json CharacterReport(const CharacterLook& look) {
+  const engine::Vec3 p = look.position;
+  nlohmann::json report = {{"name", look.name},
+                           {"state", NameOf(look.state)},
+                           {"isDead", look.isDead},
+                           {"position", nlohmann::json::array({p.x, p.y, p.z})}};
+  if (look.hasInfo) {
+    report["displayName"] = look.displayName;
+    report["flag"] = look.flag ? look.flag->ContentPath() : std::string();
+  }
+  if (look.hasSkin) {
+    report["skin"] = look.skin;
+    if (const auto& c = look.color)
+      report["color"] = {c->r, c->g, c->b, c->a};
+  }
+  return report;
 }
 
 nlohmann::json CharacterReport(const Player& player) {
-  nlohmann::json report = {{"name", player.Owner().name},
-                           {"state", NameOf(player.state())},
-                           {"isDead", player.isDead()},
-                           {"position", Position(player.Owner())}};
-  if (player.info) {
-    report["displayName"] = player.info->Name;
-    report["flag"] = player.info->flag ? player.info->flag->ContentPath() : std::string();
-  }
-  if (const PlayerSkin* skin = player.Skin()) {
-    report["skin"] = skin->id;
-    for (const auto& renderer : skin->coloredRenderers) {
-      if (renderer && renderer->sharedMaterial) {
-        const engine::Color c = renderer->sharedMaterial->color;
-        report["color"] = {c.r, c.g, c.b, c.a};
-        break;
-      }
-    }
-  }
-  return report;
+  CharacterLook look;
+  look.Take(player);
+  return CharacterReport(look);
 }
 
 }  // namespace
@@ -166,9 +209,12 @@ void FillReport(engine::Scene& scene, nlohmann::json& report) {
   nlohmann::json enemies = nlohmann::json::array();
   if (MatchTally* seen = FindTally(scene)) {
     seen->Refresh();
-    for (const nlohmann::json& enemy : seen->enemiesSeen) {
-      if (!enemy.is_null())
-        enemies.push_back(enemy);
+    for (const CharacterLook& enemy : seen->enemiesSeen) {
+      if (!enemy.seen)
+        continue;
+      nlohmann::json report = CharacterReport(enemy);
+      report["present"] = enemy.present;
+      enemies.push_back(std::move(report));
     }
   }
   report["enemies"] = std::move(enemies);

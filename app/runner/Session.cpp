@@ -111,13 +111,15 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
     if (quit_)
       return;
   }
-  std::vector<engine::Touch> touches = touches_.NextFrame();
-  touches.insert(touches.end(), liveTouches.begin(), liveTouches.end());
+  // The frame's list keeps its storage from frame to frame.
+  const std::vector<engine::Touch> scripted = touches_.NextFrame();
+  frameTouches_.assign(scripted.begin(), scripted.end());
+  frameTouches_.insert(frameTouches_.end(), liveTouches.begin(), liveTouches.end());
   if (autoplayer_) {
-    const std::vector<engine::Touch> played = autoplayer_->NextFrame(*scene_);
-    touches.insert(touches.end(), played.begin(), played.end());
+    const std::vector<engine::Touch>& played = autoplayer_->NextFrame(*scene_);
+    frameTouches_.insert(frameTouches_.end(), played.begin(), played.end());
   }
-  scene_->input.SetTouches(std::move(touches));
+  scene_->input.SetTouches(frameTouches_);
   scene_->Step(dt);
 }
 

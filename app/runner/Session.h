@@ -52,6 +52,7 @@ class Session {
   size_t nextCommand_ = 0;
   bool quit_ = false;
   TouchFeeder touches_;
+  std::vector<engine::Touch> frameTouches_;
   std::optional<Autoplayer> autoplayer_;
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::PrefsStore> prefs_;

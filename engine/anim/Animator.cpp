@@ -93,6 +93,13 @@ void Animator::Sample() {
 }
 
 void Animator::Start() {
+  // Room for every track of every state: a state's first play then finds its objects in place.
+  size_t tracks = 0;
+  for (const AnimatorLayer& layer : layers) {
+    for (const AnimatorState& state : layer.states)
+      tracks += state.clip ? state.clip->tracks.size() : 0;
+  }
+  pose_.Reserve(tracks);
   for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
     if (Current(layer))
       continue;

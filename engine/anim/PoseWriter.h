@@ -26,6 +26,8 @@ class PoseWriter {
   void Apply(SceneObject& root, const AnimationClip& clip, float time);
   /// Ends the pose: channels animated before but not written in this pose return to rest.
   void End();
+  /// Makes room for `count` animated objects, so first plays of states allocate nothing.
+  void Reserve(size_t count) { targets_.reserve(count); }
 
  private:
   enum Channel : uint8_t { kPosition = 1, kRotation = 2, kScale = 4 };

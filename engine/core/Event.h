@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -20,23 +21,23 @@ class Event {
   using Token = uint64_t;
 
   Token Subscribe(std::function<void(Args...)> fn) {
-    entries_.push_back(Entry{++lastToken_, std::move(fn), {}, {}, false});
+    entries_.push_back(std::make_unique<Entry>(Entry{++lastToken_, std::move(fn), {}, {}, false}));
     return lastToken_;
   }
 
   /// Binds a member function of a live object; the pair (object, method) is its identity.
   template <class C>
   Token Subscribe(C* object, void (C::*method)(Args...)) {
-    Entry e{++lastToken_, [object, method](Args... a) { (object->*method)(a...); },
-            Ref<Object>(object), KeyOf(method), false};
-    entries_.push_back(std::move(e));
+    entries_.push_back(std::make_unique<Entry>(
+        Entry{++lastToken_, [object, method](Args... a) { (object->*method)(a...); },
+              Ref<Object>(object), KeyOf(method), false}));
     return lastToken_;
   }
 
   void Unsubscribe(Token token) {
-    for (Entry& e : entries_) {
-      if (e.token == token && !e.removed)
-        Remove(e);
+    for (const auto& e : entries_) {
+      if (e->token == token && !e->removed)
+        Remove(*e);
     }
   }
 
@@ -45,8 +46,9 @@ class Event {
   void Unsubscribe(C* object, void (C::*method)(Args...)) {
     const Key key = KeyOf(method);
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-      if (!it->removed && it->owner.IsSet() && it->owner == Ref<Object>(object) && it->key == key) {
-        Remove(*it);
+      Entry& e = **it;
+      if (!e.removed && e.owner.IsSet() && e.owner == Ref<Object>(object) && e.key == key) {
+        Remove(e);
         return;
       }
     }
@@ -56,13 +58,14 @@ class Event {
     ++raiseDepth_;
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
-      if (entries_[i].removed)
+      // Entries live on their own: a call that subscribes grows the list but moves none, and
+      // one that unsubscribes only marks until the outermost raise ends.
+      const Entry& e = *entries_[i];
+      if (e.removed)
         continue;
-      if (entries_[i].owner.IsSet() && !entries_[i].owner)
+      if (e.owner.IsSet() && !e.owner)
         continue;
-      // Copy: the call may subscribe and so grow the list.
-      auto fn = entries_[i].fn;
-      fn(args...);
+      e.fn(args...);
     }
     if (--raiseDepth_ == 0 && removedCount_ > 0)
       Compact();
@@ -71,9 +74,9 @@ class Event {
   bool HasSubscribers() const { return entries_.size() > removedCount_; }
   size_t SubscriberCount() const { return entries_.size() - removedCount_; }
   void Clear() {
-    for (Entry& e : entries_) {
-      if (!e.removed)
-        Remove(e);
+    for (const auto& e : entries_) {
+      if (!e->removed)
+        Remove(*e);
     }
   }
 
@@ -103,11 +106,11 @@ class Event {
   }
 
   void Compact() {
-    std::erase_if(entries_, [](const Entry& e) { return e.removed; });
+    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->removed; });
     removedCount_ = 0;
   }
 
-  std::vector<Entry> entries_;
+  std::vector<std::unique_ptr<Entry>> entries_;
   Token lastToken_ = 0;
   size_t removedCount_ = 0;
   int raiseDepth_ = 0;

@@ -20,13 +20,20 @@ class Object {
   uint32_t HandleIndex() const { return handleIndex_; }
   uint32_t HandleGeneration() const { return handleGeneration_; }
 
-  /// Whether the handle (index, generation) still names a live object.
-  static bool IsAlive(uint32_t index, uint32_t generation);
+  /// Whether the handle (index, generation) still names a live object. A slot's generation
+  /// moves on when its object is deleted, so an old handle never matches again.
+  static bool IsAlive(uint32_t index, uint32_t generation) {
+    return index < slotCount_ && generations_[index] == generation;
+  }
 
  protected:
   void SetInstanceId(int id) { instanceId_ = id; }
 
  private:
+  // The handle table's generations, published for the inline check above.
+  static inline const uint32_t* generations_ = nullptr;
+  static inline uint32_t slotCount_ = 0;
+
   uint32_t handleIndex_;
   uint32_t handleGeneration_;
   int instanceId_ = 0;

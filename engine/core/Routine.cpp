@@ -1,5 +1,7 @@
 #include "engine/core/Routine.h"
 
+#include <new>
+
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 
@@ -8,7 +10,60 @@ namespace engine {
 namespace {
 // Game time is summed frame by frame; this absorbs the rounding of those sums.
 constexpr double kTimeEpsilon = 1e-6;
+
+// Routine frames by size class of kFrameGrain bytes; larger frames use the heap directly, and
+// so do all under AddressSanitizer, which then still sees each frame's life.
+#if defined(__SANITIZE_ADDRESS__)
+#define ARENA_ROUTINE_FRAMES_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARENA_ROUTINE_FRAMES_ON_HEAP 1
+#endif
+#endif
+#ifdef ARENA_ROUTINE_FRAMES_ON_HEAP
+constexpr bool kPooledFrames = false;
+#else
+constexpr bool kPooledFrames = true;
+#endif
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kFrameClasses = 32;
+
+struct FreeFrame {
+  FreeFrame* next;
+};
+
+/// Frames given back, one list per size class. They are kept for the process's life: their
+/// number is the most routines of a class ever alive at once.
+FreeFrame*& FreeList(std::size_t sizeClass) {
+  static FreeFrame* lists[kFrameClasses] = {};
+  return lists[sizeClass];
+}
+
+std::size_t SizeClass(std::size_t size) {
+  return (size + kFrameGrain - 1) / kFrameGrain;
+}
 }  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+  const std::size_t sizeClass = SizeClass(size);
+  if (!kPooledFrames || sizeClass >= kFrameClasses)
+    return ::operator new(size);
+  FreeFrame*& list = FreeList(sizeClass);
+  if (FreeFrame* frame = list) {
+    list = frame->next;
+    return frame;
+  }
+  return ::operator new(sizeClass* kFrameGrain);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+  const std::size_t sizeClass = SizeClass(size);
+  if (!kPooledFrames || sizeClass >= kFrameClasses) {
+    ::operator delete(frame);
+    return;
+  }
+  FreeList(sizeClass) = new (frame) FreeFrame{FreeList(sizeClass)};
+}
 
 Routine& Routine::operator=(Routine&& o) noexcept {
   if (this != &o) {

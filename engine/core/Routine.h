@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -25,6 +26,11 @@ class Routine {
     enum class Wait { None, NextFrame, Seconds };
     Wait wait = Wait::None;
     float seconds = 0;
+
+    /// Coroutine frames come from a free list: routines start all through play, and a frame
+    /// given back serves the next routine of its size class without a heap allocation.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
 
     Routine get_return_object() {
       return Routine(coro::coroutine_handle<promise_type>::from_promise(*this));

@@ -214,12 +214,14 @@ void Scene::DestroyNow(SceneObject& object) {
   auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
   siblings.erase(std::find(siblings.begin(), siblings.end(), &object));
   object.parent_ = nullptr;
+  object.MarkWorldStale();
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     SceneObject* o = *it;
     // A late OnDestroy may have parented a new object here; it goes too.
     for (SceneObject* extra : std::vector<SceneObject*>(o->children_)) {
       if (std::find(subtree.begin(), subtree.end(), extra) == subtree.end()) {
         extra->parent_ = nullptr;
+        extra->MarkWorldStale();
         roots_.push_back(extra);
         Destroy(*extra);
       }

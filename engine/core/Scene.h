@@ -63,21 +63,33 @@ class Scene {
   template <class T>
   T* FindFirst(bool includeInactive = false) const {
     for (SceneObject* root : roots_) {
-      if (root->destroying_) continue;
-      if (T* t = root->GetComponentInChildren<T>(includeInactive)) return t;
+      if (root->destroying_)
+        continue;
+      if (T* t = root->GetComponentInChildren<T>(includeInactive))
+        return t;
     }
     return nullptr;
   }
   template <class T>
   std::vector<T*> FindAll(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (SceneObject* root : roots_) {
-      if (!root->destroying_) root->CollectInChildren(out, includeInactive);
-    }
+    FindAll(out, includeInactive);
     return out;
+  }
+  /// FindAll into `out`, emptied first; its storage is reused.
+  template <class T>
+  void FindAll(std::vector<T*>& out, bool includeInactive = false) const {
+    out.clear();
+    for (SceneObject* root : roots_) {
+      if (!root->destroying_)
+        root->CollectInChildren(out, includeInactive);
+    }
   }
   /// Number of live objects (marked ones included until they are destroyed).
   size_t ObjectCount() const { return objectCount_; }
+  /// The instance number given last, to objects and components alike: it moves on with every
+  /// creation, so while it stays nothing was created.
+  int LastInstanceId() const { return lastInstanceId_; }
   /// Counts every change of a local transform in this scene (systems skip work when unchanged).
   uint64_t TransformChanges() const { return transformChanges_; }
   /// Counts every change of an object's parent in this scene.
@@ -89,7 +101,8 @@ class Scene {
   template <class T>
   T& GetSystem() {
     for (auto& s : systems_) {
-      if (s.type == std::type_index(typeid(T))) return static_cast<T&>(*s.system);
+      if (s.type == std::type_index(typeid(T)))
+        return static_cast<T&>(*s.system);
     }
     auto owned = std::make_unique<T>(*this);
     T& ref = *owned;
@@ -99,7 +112,8 @@ class Scene {
   template <class T>
   T* FindSystem() const {
     for (auto& s : systems_) {
-      if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+      if (s.type == std::type_index(typeid(T)))
+        return static_cast<T*>(s.system.get());
     }
     return nullptr;
   }
@@ -126,7 +140,7 @@ class Scene {
   int NextInstanceId() { return ++lastInstanceId_; }
 
   std::vector<SceneObject*> roots_;
-  std::vector<Component*> updatable_;    // creation order; nullptr once removed
+  std::vector<Component*> updatable_;  // creation order; nullptr once removed
   std::vector<Component*> startQueue_;
   std::vector<Ref<SceneObject>> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;

@@ -15,20 +15,24 @@ SceneObject::~SceneObject() = default;
 
 SceneObject& SceneObject::Root() {
   SceneObject* o = this;
-  while (o->parent_) o = o->parent_;
+  while (o->parent_)
+    o = o->parent_;
   return *o;
 }
 
 bool SceneObject::IsChildOf(const SceneObject& other) const {
   for (const SceneObject* o = this; o; o = o->parent_) {
-    if (o == &other) return true;
+    if (o == &other)
+      return true;
   }
   return false;
 }
 
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
-  if (parent == parent_) return;
-  if (parent && parent->IsChildOf(*this)) return;  // would make a cycle
+  if (parent == parent_)
+    return;
+  if (parent && parent->IsChildOf(*this))
+    return;  // would make a cycle
   const Vec3 worldPos = Position();
   const Quat worldRot = Rotation();
   const Mat4 worldMatrix = LocalToWorld();
@@ -38,6 +42,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   parent_ = parent;
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
   ++scene_->hierarchyChanges_;
+  MarkWorldStale();
 
   if (worldPositionStays) {
     const Vec3 worldScale(glm::length(Vec3(worldMatrix[0])), glm::length(Vec3(worldMatrix[1])),
@@ -45,8 +50,8 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     Vec3 parentScale(1);
     if (parent_) {
       const Mat4 pm = parent_->LocalToWorld();
-      parentScale = Vec3(glm::length(Vec3(pm[0])), glm::length(Vec3(pm[1])),
-                         glm::length(Vec3(pm[2])));
+      parentScale =
+          Vec3(glm::length(Vec3(pm[0])), glm::length(Vec3(pm[1])), glm::length(Vec3(pm[2])));
     }
     localScale_ = worldScale / glm::max(parentScale, Vec3(1e-6f));
     SetPositionAndRotation(worldPos, worldRot);
@@ -61,7 +66,8 @@ SceneObject* SceneObject::Find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view part = path.substr(0, slash);
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    if (part.empty() || part == ".") continue;
+    if (part.empty() || part == ".")
+      continue;
     const SceneObject* next = nullptr;
     for (const SceneObject* child : current->children_) {
       if (child->name == part) {
@@ -79,37 +85,76 @@ std::string SceneObject::Path() const {
 }
 
 void SceneObject::SetActive(bool active) {
-  if (activeSelf_ == active) return;
+  if (activeSelf_ == active)
+    return;
   activeSelf_ = active;
   PropagateActivity(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
 void SceneObject::PropagateActivity(bool parentActive) {
   const bool now = activeSelf_ && parentActive;
-  if (now == activeInHierarchy_) return;
+  if (now == activeInHierarchy_)
+    return;
   activeInHierarchy_ = now;
   // Callbacks may add components or change the hierarchy: walk by index and re-check.
   for (size_t i = 0; i < components_.size(); ++i) {
     Component& c = *components_[i];
-    if (c.destroyed_) continue;
-    if (activeInHierarchy_ != now) return;  // a callback flipped us back; that call finished
+    if (c.destroyed_)
+      continue;
+    if (activeInHierarchy_ != now)
+      return;  // a callback flipped us back; that call finished
     if (now) {
-      if (!c.awoken_) c.RunAwake();
-      if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_) c.RunEnable();
+      if (!c.awoken_)
+        c.RunAwake();
+      if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_)
+        c.RunEnable();
     } else if (c.enabledCalled_) {
       c.RunDisable();
     }
   }
-  if (!now) scene_->routines_.StopOwnedBy(*this);
+  if (!now)
+    scene_->routines_.StopOwnedBy(*this);
   const std::vector<SceneObject*> kids = children_;
   for (SceneObject* child : kids) {
-    if (child->parent_ == this) child->PropagateActivity(activeInHierarchy_);
+    if (child->parent_ == this)
+      child->PropagateActivity(activeInHierarchy_);
   }
 }
 
 void SceneObject::MarkTransformChanged() {
   ++transformVersion_;
   ++scene_->transformChanges_;
+  MarkWorldStale();
+}
+
+void SceneObject::MarkWorldStale() {
+  if (worldStale_)
+    return;
+  worldStale_ = true;
+  for (SceneObject* child : children_)
+    child->MarkWorldStale();
+}
+
+void SceneObject::UpdateWorld() const {
+  if (!worldStale_)
+    return;
+  Mat4 local = glm::mat4_cast(localRotation_);
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = Vec4(localPosition_, 1);
+  if (parent_) {
+    parent_->UpdateWorld();
+    worldMatrix_ = parent_->worldMatrix_ * local;
+    worldPosition_ = Vec3(parent_->worldMatrix_ * Vec4(localPosition_, 1));
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+  } else {
+    worldMatrix_ = local;
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+  }
+  worldStale_ = false;
+  ++worldVersion_;
 }
 
 void SceneObject::SetLocalPosition(Vec3 p) {
@@ -128,21 +173,18 @@ void SceneObject::SetLocalScale(Vec3 s) {
 }
 
 Mat4 SceneObject::LocalToWorld() const {
-  Mat4 local = glm::mat4_cast(localRotation_);
-  local[0] *= localScale_.x;
-  local[1] *= localScale_.y;
-  local[2] *= localScale_.z;
-  local[3] = Vec4(localPosition_, 1);
-  return parent_ ? parent_->LocalToWorld() * local : local;
+  UpdateWorld();
+  return worldMatrix_;
 }
 
 Vec3 SceneObject::Position() const {
-  if (!parent_) return localPosition_;
-  return Vec3(parent_->LocalToWorld() * Vec4(localPosition_, 1));
+  UpdateWorld();
+  return worldPosition_;
 }
 
 Quat SceneObject::Rotation() const {
-  return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+  UpdateWorld();
+  return worldRotation_;
 }
 
 void SceneObject::SetPosition(Vec3 world) {
@@ -172,22 +214,28 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component, const TypeI
   scene_->Register(*c);
   if (runAwake && activeInHierarchy_) {
     c->RunAwake();
-    if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_) c->RunEnable();
+    if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_)
+      c->RunEnable();
   }
   return c;
 }
 
 void SceneObject::RunPendingAwake() {
-  if (!activeInHierarchy_) return;
+  if (!activeInHierarchy_)
+    return;
   for (size_t i = 0; i < components_.size(); ++i) {
     Component& c = *components_[i];
-    if (c.destroyed_ || !activeInHierarchy_) continue;
-    if (!c.awoken_) c.RunAwake();
-    if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_) c.RunEnable();
+    if (c.destroyed_ || !activeInHierarchy_)
+      continue;
+    if (!c.awoken_)
+      c.RunAwake();
+    if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_)
+      c.RunEnable();
   }
   const std::vector<SceneObject*> kids = children_;
   for (SceneObject* child : kids) {
-    if (child->parent_ == this) child->RunPendingAwake();
+    if (child->parent_ == this)
+      child->RunPendingAwake();
   }
 }
 

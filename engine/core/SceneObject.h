@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/ComponentCast.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
@@ -64,7 +65,8 @@ class SceneObject final : public Object {
   void SetLocalPosition(Vec3 p);
   void SetLocalRotation(Quat q);
   void SetLocalScale(Vec3 s);
-  /// World position, rotation and the local-to-world matrix through the parent chain.
+  /// World position, rotation and the local-to-world matrix through the parent chain. They are
+  /// kept from the last time they were needed until a transform on the chain changes.
   Vec3 Position() const;
   Quat Rotation() const;
   Mat4 LocalToWorld() const;
@@ -76,6 +78,12 @@ class SceneObject final : public Object {
   Vec3 Right() const { return Rotation() * kRight; }
   /// Counts every change of this object's local transform (physics uses it to spot moves).
   uint64_t TransformVersion() const { return transformVersion_; }
+  /// Counts the recomputations of the world pose, each following a change of this object's
+  /// transform, an ancestor's or the parent: while it stays, the world pose is the same.
+  uint64_t WorldVersion() const {
+    UpdateWorld();
+    return worldVersion_;
+  }
 
   // Components -------------------------------------------------------------------------------
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
@@ -101,7 +109,7 @@ class SceneObject final : public Object {
     for (const auto& c : components_) {
       if (c->destroyed_)
         continue;
-      if (auto* t = dynamic_cast<T*>(c.get()))
+      if (auto* t = ComponentCast<T>(c.get()))
         return t;
     }
     return nullptr;
@@ -112,7 +120,7 @@ class SceneObject final : public Object {
     for (const auto& c : components_) {
       if (c->destroyed_)
         continue;
-      if (auto* t = dynamic_cast<T*>(c.get()))
+      if (auto* t = ComponentCast<T>(c.get()))
         out.push_back(t);
     }
     return out;
@@ -154,7 +162,7 @@ class SceneObject final : public Object {
     for (const auto& c : components_) {
       if (c->destroyed_)
         continue;
-      if (auto* t = dynamic_cast<T*>(c.get()))
+      if (auto* t = ComponentCast<T>(c.get()))
         out.push_back(t);
     }
     for (const SceneObject* child : children_)
@@ -168,6 +176,11 @@ class SceneObject final : public Object {
 
   void PropagateActivity(bool parentActive);
   void MarkTransformChanged();
+  /// Marks the kept world pose of this subtree as stale. A stale object's descendants are all
+  /// stale, so the walk stops at the first one already marked.
+  void MarkWorldStale();
+  /// Recomputes the kept world pose when it is stale (the parent's first).
+  void UpdateWorld() const;
 
   Scene* scene_;
   SceneObject* parent_ = nullptr;
@@ -177,6 +190,11 @@ class SceneObject final : public Object {
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   uint64_t transformVersion_ = 0;
+  mutable Mat4 worldMatrix_{1};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 worldPosition_{0};
+  mutable uint64_t worldVersion_ = 0;
+  mutable bool worldStale_ = true;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;

@@ -22,7 +22,9 @@ class Input {
   int TouchCount() const { return static_cast<int>(touches_.size()); }
   const Touch& GetTouch(int index) const { return touches_[static_cast<size_t>(index)]; }
   const std::vector<Touch>& Touches() const { return touches_; }
-  void SetTouches(std::vector<Touch> touches) { touches_ = std::move(touches); }
+  /// Takes the frame's touches; the copying form reuses the storage of the last frame's.
+  void SetTouches(std::vector<Touch>&& touches) { touches_ = std::move(touches); }
+  void SetTouches(const std::vector<Touch>& touches) { touches_ = touches; }
   void Clear() { touches_.clear(); }
 
  private:

@@ -5,14 +5,56 @@
 
 namespace engine::Physics {
 
+namespace {
+
+bool HitsTriggers(QueryTriggerInteraction query) {
+  return query == QueryTriggerInteraction::Collide ||
+         (query == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+}
+
+}  // namespace
+
 std::vector<RaycastHit> RaycastAll(Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
                                    int layerMask, QueryTriggerInteraction query) {
   PhysicsWorld* world = scene.FindSystem<PhysicsWorld>();
   if (!world)
     return {};
-  const bool hitTriggers = query == QueryTriggerInteraction::Collide ||
-                           (query == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
-  return world->RaycastAll(origin, direction, maxDistance, layerMask, hitTriggers);
+  return world->RaycastAll(origin, direction, maxDistance, layerMask, HitsTriggers(query));
+}
+
+size_t RaycastNonAlloc(Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
+                       std::vector<RaycastHit>& hits, int layerMask,
+                       QueryTriggerInteraction query) {
+  hits.clear();
+  if (PhysicsWorld* world = scene.FindSystem<PhysicsWorld>())
+    world->RaycastAll(origin, direction, maxDistance, layerMask, HitsTriggers(query), hits);
+  return hits.size();
+}
+
+bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 direction,
+                     float maxDistance, int layerMask, QueryTriggerInteraction query) {
+  PhysicsWorld* world = scene.FindSystem<PhysicsWorld>();
+  return world && world->RayHitsCollider(collider, origin, direction, maxDistance, layerMask,
+                                         HitsTriggers(query));
+}
+
+void RaysHitCollider(Scene& scene, const Collider& collider, const std::vector<RaySegment>& rays,
+                     std::vector<uint8_t>& hits, int layerMask, QueryTriggerInteraction query) {
+  if (PhysicsWorld* world = scene.FindSystem<PhysicsWorld>()) {
+    world->RaysHitCollider(collider, rays, layerMask, HitsTriggers(query), hits);
+  } else {
+    hits.assign(rays.size(), 0);
+  }
+}
+
+std::optional<RaycastHit> RaycastCollider(Scene& scene, const Collider& collider, Vec3 origin,
+                                          Vec3 direction, float maxDistance, int layerMask,
+                                          QueryTriggerInteraction query) {
+  PhysicsWorld* world = scene.FindSystem<PhysicsWorld>();
+  if (!world)
+    return std::nullopt;
+  return world->RaycastCollider(collider, origin, direction, maxDistance, layerMask,
+                                HitsTriggers(query));
 }
 
 std::optional<RaycastHit> Raycast(Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,

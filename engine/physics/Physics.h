@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,13 @@ struct RaycastHit {
   float distance = 0;
 };
 
+/// A ray of a batch: from `origin` along `direction` for `maxDistance`.
+struct RaySegment {
+  Vec3 origin{0};
+  Vec3 direction{0};
+  float maxDistance = 0;
+};
+
 /// Scene queries against the physics world.
 namespace Physics {
 
@@ -54,6 +62,30 @@ std::vector<RaycastHit> RaycastAll(
     Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
     int layerMask = kDefaultRaycastLayers,
     QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
+/// RaycastAll into `hits` (emptied first; its storage is reused, so a frame's ray allocates
+/// nothing once the list has grown); returns the number of hits.
+size_t RaycastNonAlloc(Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
+                       std::vector<RaycastHit>& hits, int layerMask = kDefaultRaycastLayers,
+                       QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
+/// The nearest hit of the ray on `collider` alone, exactly as RaycastAll would list it with
+/// the same mask and trigger choice; costs one shape test instead of a walk of the world.
+std::optional<RaycastHit> RaycastCollider(
+    Scene& scene, const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
+    int layerMask = kDefaultRaycastLayers,
+    QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
+/// Whether RaycastCollider would report a hit (cheaper when only the yes or no matters).
+bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 direction,
+                     float maxDistance, int layerMask = kDefaultRaycastLayers,
+                     QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
+/// RayHitsCollider for each ray of `rays` in turn, the answers (1 for a hit) in `hits`, whose
+/// storage is reused: the world is brought up to date once for the whole batch.
+void RaysHitCollider(Scene& scene, const Collider& collider, const std::vector<RaySegment>& rays,
+                     std::vector<uint8_t>& hits, int layerMask = kDefaultRaycastLayers,
+                     QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
 
 /// The nearest hit of the ray, as RaycastAll counts hits.
 std::optional<RaycastHit> Raycast(

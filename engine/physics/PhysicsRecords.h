@@ -86,10 +86,11 @@ struct ColliderRecord {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
   int childIndex = -1;
-  uint64_t chainVersion = 0;  // transform versions between the collider and its body
-  Pose synced;                // the scene object's pose last pushed
-  Pose stepPose;              // collision object pose at the last step (sweeps start here)
-  float sweepDistance = 0;    // moves longer than this are swept
+  uint64_t chainVersion = 0;          // transform versions between the collider and its body
+  Pose synced;                        // the scene object's pose last pushed
+  uint64_t seenWorld = ~uint64_t{0};  // its world version when last compared with `synced`
+  Pose stepPose;                      // collision object pose at the last step (sweeps start here)
+  float sweepDistance = 0;            // moves longer than this are swept
 };
 
 /// A registered rigid body with its compound shape.
@@ -103,7 +104,8 @@ struct BodyRecord {
   bool inWorld = false;
   bool pulled = false;
   BodySettings applied;
-  Pose synced;  // the scene object's pose last pushed or pulled
+  Pose synced;                        // the scene object's pose last pushed or pulled
+  uint64_t seenWorld = ~uint64_t{0};  // its world version when last compared with `synced`
   Vec3 preStepVelocity{0};
 };
 

@@ -1,6 +1,9 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/physics/CharacterJoint.h"
@@ -44,6 +47,10 @@ constexpr float kMinExtent = 1e-4f;
 constexpr float kMinMass = 1e-4f;
 constexpr float kMaxRayLength = 1e5f;
 constexpr float kSleepThreshold = 0.1f;
+// How much wider than an object's bounds a single-collider ray test looks.
+constexpr float kRayBoundsSlack = 0.05f;
+// A world version no object has: the next look compares poses.
+constexpr uint64_t kUnseen = ~uint64_t{0};
 
 ObjectKind KindOf(const btCollisionObject* o) {
   return static_cast<ObjectKind>(o->getUserIndex());
@@ -202,13 +209,12 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, Vec3 scale, 
 
 /// Collects every hit of a ray, keeping the compound child of each.
 struct RayCallback final : btCollisionWorld::RayResultCallback {
-  struct Hit {
-    ColliderRecord* collider;
-    float fraction;
-    btVector3 normal;
-  };
+  using Hit = PhysicsWorld::RayHit;
 
-  RayCallback(int mask, bool triggers) : layerMask(mask), hitTriggers(triggers) {}
+  RayCallback(int mask, bool triggers, std::vector<Hit>& out)
+      : layerMask(mask), hitTriggers(triggers), hits(out) {
+    hits.clear();
+  }
 
   bool OnMask(const ColliderRecord& c) const {
     const int layer = c.collider->Owner().layer;
@@ -236,19 +242,23 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
           normalInWorldSpace
               ? r.m_hitNormalLocal
               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-      hits.push_back({c, r.m_hitFraction, normal});
+      hits.push_back({c, r.m_hitFraction, FromBt(normal)});
     }
     return m_closestHitFraction;  // unchanged: keep collecting every hit
   }
 
   int layerMask;
   bool hitTriggers;
-  std::vector<Hit> hits;
+  std::vector<Hit>& hits;
 };
 
 /// Collects everything a moving trigger's shape passes through.
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
-  explicit SweepCallback(const btCollisionObject& trigger) : self(trigger) {}
+  SweepCallback(const btCollisionObject& trigger,
+                std::vector<std::pair<const btCollisionObject*, int>>& out)
+      : self(trigger), hits(out) {
+    hits.clear();
+  }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -262,23 +272,49 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   }
 
   const btCollisionObject& self;
-  std::vector<std::pair<const btCollisionObject*, int>> hits;
+  std::vector<std::pair<const btCollisionObject*, int>>& hits;
 };
 
-/// Calls `send` on every enabled component of an active receiver.
+/// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
+/// bounds of its leaf in the broadphase tree, tested as the tree walk tests them.
+bool RayReachesLeaf(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle());
+  if (!proxy || !proxy->leaf)
+    return false;
+  btVector3 direction = to - from;
+  direction.normalize();
+  btVector3 inverse;
+  unsigned int signs[3];
+  for (int i = 0; i < 3; ++i) {
+    inverse[i] =
+        direction[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / direction[i];
+    signs[i] = inverse[i] < btScalar(0);
+  }
+  const btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+  btScalar enter = 1;
+  return btRayAabb2(from, inverse, signs, bounds, enter, 0, direction.dot(to - from));
+}
+
+/// Seconds since `start`.
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// Calls `send` on every enabled component of an active receiver; `targets` is storage.
 template <class Send>
-void Deliver(SceneObject& receiver, const Send& send) {
+void Deliver(SceneObject& receiver, const Send& send, std::vector<Ref<Component>>& targets) {
   if (!receiver.ActiveInHierarchy())
     return;
   // Handlers may add components; those only hear the next message.
-  std::vector<Component*> targets;
-  targets.reserve(receiver.Components().size());
+  targets.clear();
   for (const auto& c : receiver.Components())
-    targets.push_back(c.get());
-  for (Component* c : targets) {
-    if (c->IsActiveAndEnabled())
+    targets.emplace_back(c.get());
+  for (const Ref<Component>& target : targets) {
+    Component* c = target.Get();
+    if (c && c->IsActiveAndEnabled())
       send(*c);
   }
+  targets.clear();
 }
 
 }  // namespace
@@ -390,9 +426,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
       other->parent = nullptr;
   }
   bodyOrder_.erase(std::remove(bodyOrder_.begin(), bodyOrder_.end(), b), bodyOrder_.end());
-  for (auto it = bodyByObject_.begin(); it != bodyByObject_.end();) {
-    it = it->second == b ? bodyByObject_.erase(it) : std::next(it);
-  }
+  std::erase_if(bodyByObject_, [b](const BodyOfObject& e) { return e.body == b; });
   // A body that comes back starts at rest.
   body.velocity_ = Vec3(0);
   body.angularVelocity_ = Vec3(0);
@@ -468,6 +502,7 @@ void PhysicsWorld::Teleport(BodyRecord& b) {
   if (b.inWorld)
     world_->updateSingleAabb(&rigid);
   b.synced = pose;
+  b.seenWorld = kUnseen;
 }
 
 // Stepping --------------------------------------------------------------------------------------
@@ -476,6 +511,7 @@ void PhysicsWorld::Step(float dt) {
   const float fixed = scene_.time.fixedDeltaTime;
   if (!(fixed > 0) || !(dt > 0))
     return;
+  const auto start = std::chrono::steady_clock::now();
   accumulator_ += dt;
   // Frame and step durations are floats; a frame of exactly one step must take one step.
   const double epsilon = 1e-4 * fixed;
@@ -489,6 +525,7 @@ void PhysicsWorld::Step(float dt) {
   // A frame longer than the step budget drops the time it could not simulate.
   if (accumulator_ + epsilon >= fixed)
     accumulator_ = std::fmod(accumulator_, double{fixed});
+  timings_.stepSeconds += SecondsSince(start);
 }
 
 void PhysicsWorld::FixedStep(float step) {
@@ -499,7 +536,9 @@ void PhysicsWorld::FixedStep(float step) {
     if (b->inWorld)
       b->preStepVelocity = FromBt(b->rigid->getLinearVelocity());
   }
+  const auto start = std::chrono::steady_clock::now();
   world_->stepSimulation(step, 0, step);
+  timings_.bulletSeconds += SecondsSince(start);
   ++stepCount_;
   PullBodies();
   GatherMessages();
@@ -534,10 +573,17 @@ void PhysicsWorld::CheckEdits() {
   }
 }
 
+BodyRecord* PhysicsWorld::BodyOn(const SceneObject* object) const {
+  const auto it = std::lower_bound(
+      bodyByObject_.begin(), bodyByObject_.end(), object,
+      [](const BodyOfObject& e, const SceneObject* o) { return std::less<>()(e.object, o); });
+  return it != bodyByObject_.end() && it->object == object ? it->body : nullptr;
+}
+
 BodyRecord* PhysicsWorld::BodyAbove(const SceneObject* object) const {
   for (const SceneObject* o = object; o; o = o->Parent()) {
-    if (auto it = bodyByObject_.find(o); it != bodyByObject_.end())
-      return it->second;
+    if (BodyRecord* b = BodyOn(o))
+      return b;
   }
   return nullptr;
 }
@@ -545,8 +591,12 @@ BodyRecord* PhysicsWorld::BodyAbove(const SceneObject* object) const {
 void PhysicsWorld::ResolveStructure() {
   structureDirty_ = false;
   bodyByObject_.clear();
-  for (auto& b : bodies_)
-    bodyByObject_.emplace(&b->body->Owner(), b.get());
+  for (size_t i = 0; i < bodies_.size(); ++i)
+    bodyByObject_.push_back({&bodies_[i]->body->Owner(), i, bodies_[i].get()});
+  std::sort(bodyByObject_.begin(), bodyByObject_.end(),
+            [](const BodyOfObject& x, const BodyOfObject& y) {
+              return x.object != y.object ? std::less<>()(x.object, y.object) : x.order < y.order;
+            });
   bodyOrder_.clear();
   for (auto& b : bodies_) {
     b->parent = BodyAbove(b->body->Owner().Parent());
@@ -633,6 +683,7 @@ void PhysicsWorld::BuildCollider(ColliderRecord& c) {
     o.forceActivationState(ISLAND_SLEEPING);
   }
   c.synced = WorldPose(owner);
+  c.seenWorld = kUnseen;
   const btTransform placed = ToBt(ShapePose(c, c.synced));
   o.setWorldTransform(placed);
   o.setInterpolationWorldTransform(placed);
@@ -667,6 +718,7 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
   rigid.setWorldTransform(ToBt(pose));
   rigid.setInterpolationWorldTransform(ToBt(pose));
   b.synced = pose;
+  b.seenWorld = kUnseen;
   b.dirty = false;
   // A kinematic body without colliders has nothing to do in the world.
   if (compound.getNumChildShapes() == 0 && b.applied.isKinematic)
@@ -738,17 +790,21 @@ void PhysicsWorld::PushPoses(bool force) {
       continue;
     btRigidBody& rigid = *b.rigid;
     const SceneObject& owner = b.body->Owner();
-    const Pose pose = WorldPose(owner);
-    if (!SamePose(pose, b.synced)) {
-      rigid.setWorldTransform(ToBt(pose));
-      // A kinematic body keeps its last stepped pose as the start of its move, so Bullet gives
-      // it the velocity that pushes what is in its way. A dynamic body teleports.
-      if (!b.applied.isKinematic) {
-        rigid.setInterpolationWorldTransform(ToBt(pose));
-        rigid.activate(true);
+    // An unchanged world version means the same pose as at the last look.
+    if (const uint64_t seen = owner.WorldVersion(); seen != b.seenWorld) {
+      b.seenWorld = seen;
+      const Pose pose = WorldPose(owner);
+      if (!SamePose(pose, b.synced)) {
+        rigid.setWorldTransform(ToBt(pose));
+        // A kinematic body keeps its last stepped pose as the start of its move, so Bullet
+        // gives it the velocity that pushes what is in its way. A dynamic body teleports.
+        if (!b.applied.isKinematic) {
+          rigid.setInterpolationWorldTransform(ToBt(pose));
+          rigid.activate(true);
+        }
+        world_->updateSingleAabb(&rigid);
+        b.synced = pose;
       }
-      world_->updateSingleAabb(&rigid);
-      b.synced = pose;
     }
     btCompoundShape& compound = *b.compound;
     bool reshaped = false;
@@ -759,8 +815,8 @@ void PhysicsWorld::PushPoses(bool force) {
       if (version == c.chainVersion)
         continue;
       c.chainVersion = version;
-      compound.updateChildTransform(i, ToBt(Compose(Inverse(pose), ShapePose(c, WorldPose(at)))),
-                                    false);
+      compound.updateChildTransform(
+          i, ToBt(Compose(Inverse(WorldPose(owner)), ShapePose(c, WorldPose(at)))), false);
       reshaped = true;
     }
     if (reshaped) {
@@ -772,7 +828,12 @@ void PhysicsWorld::PushPoses(bool force) {
     ColliderRecord& c = *entry;
     if (!c.placed || !c.object)
       continue;
-    const Pose pose = WorldPose(c.collider->Owner());
+    const SceneObject& owner = c.collider->Owner();
+    const uint64_t seen = owner.WorldVersion();
+    if (seen == c.seenWorld)
+      continue;
+    c.seenWorld = seen;
+    const Pose pose = WorldPose(owner);
     if (SamePose(pose, c.synced))
       continue;
     c.synced = pose;
@@ -786,8 +847,7 @@ void PhysicsWorld::BuildJoints() {
   for (auto& entry : joints_) {
     JointRecord& j = *entry;
     const CharacterJoint& joint = *j.joint;
-    auto found = bodyByObject_.find(&joint.Owner());
-    BodyRecord* own = found != bodyByObject_.end() ? found->second : nullptr;
+    BodyRecord* own = BodyOn(&joint.Owner());
     Rigidbody* connected = joint.connectedBody.Get();
     BodyRecord* other = connected ? connected->record_ : nullptr;
     // A connected body outside the world (inactive) leaves the joint loose until it returns.
@@ -859,7 +919,7 @@ void PhysicsWorld::SweepMovedTriggers() {
     // Short moves cannot skip anything the overlap test at the new pose would miss.
     if (glm::length(to.position - from.position) <= c.sweepDistance)
       continue;
-    SweepCallback sweep(*c.object);
+    SweepCallback sweep(*c.object, sweepHits_);
     world_->convexSweepTest(static_cast<const btConvexShape*>(c.shape.get()), ToBt(from), ToBt(to),
                             sweep);
     for (const auto& [object, child] : sweep.hits) {
@@ -881,16 +941,21 @@ void PhysicsWorld::PullBodies() {
     const Pose pose = FromBt(b->rigid->getWorldTransform());
     owner.SetPositionAndRotation(pose.position, pose.rotation);
     b->synced = WorldPose(owner);
+    b->seenWorld = owner.WorldVersion();
     b->pulled = true;
   }
 }
 
 // Messages --------------------------------------------------------------------------------------
 
+bool PhysicsWorld::WasTouching(uint64_t key) const {
+  return std::binary_search(touching_.begin(), touching_.end(), key);
+}
+
 void PhysicsWorld::GatherMessages() {
   touchingNext_.clear();
   newPairs_.clear();
-  messages_.clear();
+  messageCount_ = 0;
   const int manifolds = dispatcher_->getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold& m = *dispatcher_->getManifoldByIndexInternal(i);
@@ -906,13 +971,13 @@ void PhysicsWorld::GatherMessages() {
       if (trigger && point.getDistance() > 0)
         continue;
       const uint64_t key = PairKey(c0->id, c1->id, trigger);
-      touchingNext_.insert(key);
-      if (touching_.count(key))
+      touchingNext_.push_back(key);
+      if (WasTouching(key))
         continue;
-      AddMessage(key, *c0, *c1, trigger);
+      const size_t index = AddMessage(key, *c0, *c1, trigger);
       if (trigger)
         continue;
-      Message& message = messages_[newPairs_[key]];
+      Message& message = messages_[index];
       // Bullet's normal points from body 1 toward body 0.
       const bool fromA = message.idA == c0->id;
       ContactPoint contact;
@@ -925,17 +990,23 @@ void PhysicsWorld::GatherMessages() {
   }
   for (const auto& [trigger, other] : swept_) {
     const uint64_t key = PairKey(trigger->id, other->id, true);
-    if (touching_.count(key))
+    if (WasTouching(key))
       continue;
-    touchingNext_.insert(key);
+    touchingNext_.push_back(key);
     AddMessage(key, *trigger, *other, true);
   }
+  std::sort(touchingNext_.begin(), touchingNext_.end());
+  touchingNext_.erase(std::unique(touchingNext_.begin(), touchingNext_.end()), touchingNext_.end());
   touching_.swap(touchingNext_);
 }
 
-void PhysicsWorld::AddMessage(uint64_t key, ColliderRecord& a, ColliderRecord& b, bool trigger) {
-  if (!newPairs_.try_emplace(key, messages_.size()).second)
-    return;
+size_t PhysicsWorld::AddMessage(uint64_t key, ColliderRecord& a, ColliderRecord& b, bool trigger) {
+  // Few pairs begin in one step: a list beats a hash table that allocates per entry.
+  for (const auto& [seenKey, index] : newPairs_) {
+    if (seenKey == key)
+      return index;
+  }
+  newPairs_.emplace_back(key, messageCount_);
   const auto velocity = [](const BodyRecord* body) {
     if (!body || !body->inWorld)
       return Vec3(0);
@@ -943,7 +1014,11 @@ void PhysicsWorld::AddMessage(uint64_t key, ColliderRecord& a, ColliderRecord& b
     return body->applied.isKinematic ? FromBt(body->rigid->getLinearVelocity())
                                      : body->preStepVelocity;
   };
-  Message m;
+  // Messages are kept from step to step with their contact lists, so steady contact reuses them.
+  if (messageCount_ == messages_.size())
+    messages_.emplace_back();
+  Message& m = messages_[messageCount_];
+  m.contacts.clear();
   m.trigger = trigger;
   m.idA = a.id;
   m.a = a.collider;
@@ -952,14 +1027,14 @@ void PhysicsWorld::AddMessage(uint64_t key, ColliderRecord& a, ColliderRecord& b
   m.bodyB = b.body ? b.body->body : nullptr;
   m.velocityA = velocity(a.body);
   m.velocityB = velocity(b.body);
-  messages_.push_back(std::move(m));
+  return messageCount_++;
 }
 
 void PhysicsWorld::SendMessages() {
   // Handlers may add, remove or query; they work on the world as the step left it.
-  std::vector<Message> messages;
-  messages.swap(messages_);
-  for (const Message& m : messages) {
+  // No message is gathered while they are sent: the list stands still.
+  for (size_t i = 0; i < messageCount_; ++i) {
+    const Message& m = messages_[i];
     Collider* a = m.a.Get();
     Collider* b = m.b.Get();
     if (!a || !b)
@@ -972,26 +1047,28 @@ void PhysicsWorld::SendMessages() {
       if (m.trigger) {
         // A trigger message reaches the collider's object and the object of its body.
         const auto enter = [&other](Component& c) { c.OnTriggerEnter(other); };
-        Deliver(self.Owner(), enter);
+        Deliver(self.Owner(), enter, deliverTargets_);
         if (selfBody && &selfBody->Owner() != &self.Owner())
-          Deliver(selfBody->Owner(), enter);
+          Deliver(selfBody->Owner(), enter, deliverTargets_);
         continue;
       }
-      Collision collision;
+      Collision& collision = collision_;
       collision.collider = &other;
       collision.rigidbody = otherBody;
       collision.gameObject = otherBody ? &otherBody->Owner() : &other.Owner();
       collision.relativeVelocity =
           side == 0 ? m.velocityB - m.velocityA : m.velocityA - m.velocityB;
-      collision.contacts = m.contacts;
+      collision.contacts.assign(m.contacts.begin(), m.contacts.end());
       for (ContactPoint& contact : collision.contacts) {
         if (side == 1)
           contact.normal = -contact.normal;
         contact.thisCollider = &self;
         contact.otherCollider = &other;
       }
-      Deliver(selfBody ? selfBody->Owner() : self.Owner(),
-              [&collision](Component& c) { c.OnCollisionEnter(collision); });
+      Deliver(
+          selfBody ? selfBody->Owner() : self.Owner(),
+          [&collision](Component& c) { c.OnCollisionEnter(collision); }, deliverTargets_);
+      collision.contacts.clear();
     }
   }
 }
@@ -1001,30 +1078,161 @@ void PhysicsWorld::SendMessages() {
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance,
                                                  int layerMask, bool hitTriggers) {
   std::vector<RaycastHit> hits;
+  RaycastAll(origin, direction, maxDistance, layerMask, hitTriggers, hits);
+  return hits;
+}
+
+void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
+                              bool hitTriggers, std::vector<RaycastHit>& hits) {
+  hits.clear();
   const float length = glm::length(direction);
   if (!(length > 1e-6f) || !(maxDistance > 0))
-    return hits;
+    return;
   SyncTransforms();
+  const Vec3 unit = direction / length;
+  const float reach = std::min(maxDistance, kMaxRayLength);
+  RayCallback callback(layerMask, hitTriggers, rayHits_);
+  world_->rayTest(ToBt(origin), ToBt(origin + unit * reach), callback);
+  for (const RayHit& h : rayHits_)
+    hits.push_back(MakeHit(h, origin, unit, reach));
+  rayHits_.clear();
+  // Nearest first, equal distances in the order Bullet reported them. Rays meet few colliders;
+  // the insertion sort keeps them stable without the merge sort's scratch buffer.
+  for (size_t i = 1; i < hits.size(); ++i) {
+    for (size_t j = i; j > 0 && hits[j].distance < hits[j - 1].distance; --j)
+      std::swap(hits[j], hits[j - 1]);
+  }
+}
+
+RaycastHit PhysicsWorld::MakeHit(const RayHit& h, Vec3 origin, Vec3 unit, float reach) {
+  RaycastHit hit;
+  hit.collider = h.collider->collider;
+  hit.rigidbody = h.collider->body ? h.collider->body->body : nullptr;
+  hit.distance = h.fraction * reach;
+  hit.point = origin + unit * hit.distance;
+  hit.normal = SafeNormalize(h.normal);
+  return hit;
+}
+
+bool PhysicsWorld::RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction,
+                                   float maxDistance, int layerMask, bool hitTriggers) {
+  const float length = glm::length(direction);
+  if (!(length > 1e-6f) || !(maxDistance > 0))
+    return false;
+  SyncTransforms();
+  return RayHitsSynced(collider, SphereOf(collider, layerMask, hitTriggers), origin, direction,
+                       length, maxDistance, layerMask, hitTriggers);
+}
+
+void PhysicsWorld::RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays,
+                                   int layerMask, bool hitTriggers, std::vector<uint8_t>& hits) {
+  hits.assign(rays.size(), 0);
+  if (rays.empty())
+    return;
+  // Nothing moves between the rays: one sync serves them all, as it would each in turn.
+  SyncTransforms();
+  const SphereTarget sphere = SphereOf(collider, layerMask, hitTriggers);
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const RaySegment& r = rays[i];
+    const float length = glm::length(r.direction);
+    if (length > 1e-6f && r.maxDistance > 0) {
+      hits[i] = RayHitsSynced(collider, sphere, r.origin, r.direction, length, r.maxDistance,
+                              layerMask, hitTriggers);
+    }
+  }
+}
+
+PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int layerMask,
+                                                  bool hitTriggers) const {
+  SphereTarget s;
+  const ColliderRecord* c = collider.record_;
+  if (!c || collider.world_ != this || !c->placed || c->kind == ObjectKind::Body || !c->object ||
+      !c->object->getBroadphaseHandle() || c->shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
+    return s;
+  }
+  s.isSphere = true;
+  // What the ray callback's filter asks of an object of its own: triggers when asked for, and
+  // a layer in the mask.
+  const int layer = collider.Owner().layer;
+  s.filteredOut = (c->kind == ObjectKind::Trigger && !hitTriggers) || layer < 0 || layer >= 32 ||
+                  (layerMask >> layer & 1) == 0;
+  s.radius = static_cast<const btSphereShape&>(*c->shape).getRadius();
+  s.centre = FromBt(c->object->getWorldTransform().getOrigin());
+  return s;
+}
+
+bool PhysicsWorld::RayHitsSynced(const Collider& collider, const SphereTarget& sphere, Vec3 origin,
+                                 Vec3 direction, float length, float maxDistance, int layerMask,
+                                 bool hitTriggers) {
+  // A sphere of its own (a sensor, a charge) is judged in closed form where the answer is
+  // plain: a ray that passes well outside it, or one that starts well outside and passes well
+  // inside. Near its surface (or from inside) Bullet's own test decides, so every answer is
+  // the one RaycastAll gives.
+  if (sphere.isSphere) {
+    if (sphere.filteredOut)
+      return false;
+    const Vec3 along = direction / length * std::min(maxDistance, kMaxRayLength);
+    const Vec3 toCentre = sphere.centre - origin;
+    const float t = std::clamp(glm::dot(toCentre, along) / glm::dot(along, along), 0.0f, 1.0f);
+    const Vec3 offset = toCentre - along * t;
+    const float passing2 = glm::dot(offset, offset);
+    const float outer = sphere.radius + kRayBoundsSlack;
+    if (passing2 > outer * outer)
+      return false;
+    const float inner = std::max(sphere.radius - kRayBoundsSlack, 0.0f);
+    if (passing2 < inner * inner && glm::dot(toCentre, toCentre) > outer * outer)
+      return true;
+  }
+  return RaycastCollider(collider, origin, direction, maxDistance, layerMask, hitTriggers)
+      .has_value();
+}
+
+std::optional<RaycastHit> PhysicsWorld::RaycastCollider(const Collider& collider, Vec3 origin,
+                                                        Vec3 direction, float maxDistance,
+                                                        int layerMask, bool hitTriggers) {
+  const float length = glm::length(direction);
+  if (!(length > 1e-6f) || !(maxDistance > 0))
+    return std::nullopt;
+  SyncTransforms();
+  const ColliderRecord* c = collider.record_;
+  if (!c || collider.world_ != this || !c->placed ||
+      (c->kind == ObjectKind::Body && !(c->body && c->body->inWorld))) {
+    return std::nullopt;
+  }
+  btCollisionObject* object = c->kind == ObjectKind::Body
+                                  ? static_cast<btCollisionObject*>(c->body->rigid.get())
+                                  : c->object.get();
+  if (!object || !object->getBroadphaseHandle())
+    return std::nullopt;
   const Vec3 unit = direction / length;
   const float reach = std::min(maxDistance, kMaxRayLength);
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + unit * reach);
-  RayCallback callback(layerMask, hitTriggers);
-  world_->rayTest(from, to, callback);
-  hits.reserve(callback.hits.size());
-  for (const RayCallback::Hit& h : callback.hits) {
-    RaycastHit hit;
-    hit.collider = h.collider->collider;
-    hit.rigidbody = h.collider->body ? h.collider->body->body : nullptr;
-    hit.distance = h.fraction * reach;
-    hit.point = origin + unit * hit.distance;
-    hit.normal = SafeNormalize(FromBt(h.normal));
-    hits.push_back(hit);
+  // Bullet's shape test can report a grazing hit a little outside a shape, so the world's own
+  // cull decides too: the ray must cross the bounds of the object's leaf in the broadphase tree.
+  if (!RayReachesLeaf(*object, from, to))
+    return std::nullopt;
+  RayCallback callback(layerMask, hitTriggers, rayHits_);
+  if (!callback.needsCollision(object->getBroadphaseHandle()))
+    return std::nullopt;
+  btTransform fromPose;
+  fromPose.setIdentity();
+  fromPose.setOrigin(from);
+  btTransform toPose;
+  toPose.setIdentity();
+  toPose.setOrigin(to);
+  btCollisionWorld::rayTestSingle(fromPose, toPose, object, object->getCollisionShape(),
+                                  object->getWorldTransform(), callback);
+  std::optional<RaycastHit> nearest;
+  for (const RayHit& h : rayHits_) {
+    if (h.collider != c)
+      continue;
+    const RaycastHit hit = MakeHit(h, origin, unit, reach);
+    if (!nearest || hit.distance < nearest->distance)
+      nearest = hit;
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& x, const RaycastHit& y) {
-    return x.distance < y.distance;
-  });
-  return hits;
+  rayHits_.clear();
+  return nearest;
 }
 
 }  // namespace engine

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Physics.h"
 
 class btBroadphaseInterface;
 class btCollisionConfiguration;
@@ -62,6 +64,39 @@ class PhysicsWorld final : public SceneSystem {
   /// Every hit along a ray, nearest first; see Physics::RaycastAll.
   std::vector<RaycastHit> RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask,
                                      bool hitTriggers);
+  /// RaycastAll into `hits`, which is emptied first and keeps its storage.
+  void RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, int layerMask, bool hitTriggers,
+                  std::vector<RaycastHit>& hits);
+  /// The nearest hit of the ray on `collider` alone, exactly as RaycastAll would list it.
+  std::optional<RaycastHit> RaycastCollider(const Collider& collider, Vec3 origin, Vec3 direction,
+                                            float maxDistance, int layerMask, bool hitTriggers);
+
+  /// Whether RaycastCollider would report a hit, answered without Bullet's shape test when the
+  /// geometry leaves no doubt.
+  bool RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
+                       int layerMask, bool hitTriggers);
+
+  /// RayHitsCollider for each ray of `rays` in turn, the answers in `hits` (its storage is
+  /// reused); the world is brought up to date once for the batch.
+  void RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays, int layerMask,
+                       bool hitTriggers, std::vector<uint8_t>& hits);
+
+  /// Wall-clock time the world has spent stepping, for benchmarks.
+  struct Timings {
+    /// Seconds inside Step: edits, pose syncs, sweeps, Bullet's step, pulls and messages.
+    double stepSeconds = 0;
+    /// Seconds inside Bullet's own step of the world.
+    double bulletSeconds = 0;
+  };
+  /// The time spent so far.
+  const Timings& Timing() const { return timings_; }
+
+  /// One hit of a ray as Bullet reports it, before it becomes a RaycastHit.
+  struct RayHit {
+    ColliderRecord* collider;
+    float fraction;
+    Vec3 normal;
+  };
 
  private:
   friend class Rigidbody;
@@ -92,8 +127,24 @@ class PhysicsWorld final : public SceneSystem {
   void SweepMovedTriggers();
   void PullBodies();
   void GatherMessages();
-  void AddMessage(uint64_t key, ColliderRecord& a, ColliderRecord& b, bool trigger);
+  bool WasTouching(uint64_t key) const;
+  /// Adds the message of a pair that began touching (once per pair); returns its index.
+  size_t AddMessage(uint64_t key, ColliderRecord& a, ColliderRecord& b, bool trigger);
   void SendMessages();
+  static RaycastHit MakeHit(const RayHit& h, Vec3 origin, Vec3 unit, float reach);
+  /// A collider as the closed-form ray test sees it.
+  struct SphereTarget {
+    bool isSphere = false;     // a sphere shape with a collision object of its own
+    bool filteredOut = false;  // skipped by the ray's layer mask or trigger choice
+    float radius = 0;
+    Vec3 centre{0};
+  };
+  SphereTarget SphereOf(const Collider& collider, int layerMask, bool hitTriggers) const;
+  /// RayHitsCollider once the world is in sync; `length` is the direction's.
+  bool RayHitsSynced(const Collider& collider, const SphereTarget& sphere, Vec3 origin,
+                     Vec3 direction, float length, float maxDistance, int layerMask,
+                     bool hitTriggers);
+  BodyRecord* BodyOn(const SceneObject* object) const;
   BodyRecord* BodyAbove(const SceneObject* object) const;
 
   Scene& scene_;
@@ -109,15 +160,30 @@ class PhysicsWorld final : public SceneSystem {
   std::vector<BodyRecord*> bodyOrder_;               // parents before children
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<JointRecord>> joints_;
-  std::unordered_map<const SceneObject*, BodyRecord*> bodyByObject_;
+  // The body registered first on each object, sorted by object, rebuilt with the structure.
+  struct BodyOfObject {
+    const SceneObject* object;
+    size_t order;  // registration order among bodies on one object
+    BodyRecord* body;
+  };
+  std::vector<BodyOfObject> bodyByObject_;
 
-  // Touching collider pairs after the last step and the new ones of this step.
-  std::unordered_set<uint64_t> touching_;
-  std::unordered_set<uint64_t> touchingNext_;
-  std::unordered_map<uint64_t, size_t> newPairs_;
-  std::vector<Message> messages_;
+  // Touching collider pairs after the last step (sorted keys), those of this step, and the
+  // pairs that began touching in it with the index of their message. Lists keep their storage
+  // from step to step, so steady contact allocates nothing.
+  std::vector<uint64_t> touching_;
+  std::vector<uint64_t> touchingNext_;
+  std::vector<std::pair<uint64_t, size_t>> newPairs_;
+  std::vector<Message> messages_;  // the first messageCount_ are this step's
+  size_t messageCount_ = 0;
+  Collision collision_;                         // the message being delivered
+  std::vector<Ref<Component>> deliverTargets_;  // the components it goes to
   // Colliders a moving trigger swept through this step, with the trigger.
   std::vector<std::pair<ColliderRecord*, ColliderRecord*>> swept_;
+  // Reused buffers of ray and sweep queries.
+  std::vector<RayHit> rayHits_;
+  std::vector<std::pair<const btCollisionObject*, int>> sweepHits_;
+  Timings timings_;
 
   double accumulator_ = 0;
   int64_t stepCount_ = 0;

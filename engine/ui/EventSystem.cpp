@@ -35,7 +35,7 @@ void EventSystem::Update() {
       case TouchPhase::Began:
         if (index < presses_.size())
           Release(index);
-        if (Button* b = ButtonAt(scene, touch.position)) {
+        if (Button* b = ButtonAt(scene, touch.position, screen_)) {
           ++b->pressCount_;
           presses_.push_back({touch.fingerId, b});
         }
@@ -44,7 +44,7 @@ void EventSystem::Update() {
         if (index < presses_.size()) {
           const Ref<Button> pressed = presses_[index].button;
           Release(index);
-          if (pressed && ButtonAt(scene, touch.position) == pressed.Get())
+          if (pressed && ButtonAt(scene, touch.position, screen_) == pressed.Get())
             clicked.push_back(pressed);
         }
         break;

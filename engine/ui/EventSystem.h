@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/UIScreen.h"
 
 namespace engine {
 
@@ -32,6 +33,7 @@ class EventSystem : public Component {
   void Release(size_t index);
 
   std::vector<Press> presses_;
+  ShownElementsBuffer screen_;  // storage of the button look-ups
 };
 
 }  // namespace engine

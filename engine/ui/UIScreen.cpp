@@ -9,32 +9,51 @@
 namespace engine {
 
 std::vector<UIElement*> ShownElements(const Scene& scene) {
-  std::vector<Canvas*> canvases;
-  for (Canvas* c : scene.FindAll<Canvas>()) {
-    if (c->Enabled())
-      canvases.push_back(c);
+  ShownElementsBuffer buffer;
+  ShownElements(scene, buffer);
+  return std::move(buffer.shown);
+}
+
+const std::vector<UIElement*>& ShownElements(const Scene& scene, ShownElementsBuffer& buffer) {
+  std::vector<Canvas*>& canvases = buffer.canvases;
+  scene.FindAll(canvases);
+  std::erase_if(canvases, [](const Canvas* c) { return !c->Enabled(); });
+  // Stable by sort order; a screen has few canvases, so an insertion sort needs no scratch.
+  for (size_t i = 1; i < canvases.size(); ++i) {
+    for (size_t j = i; j > 0 && canvases[j]->sortOrder < canvases[j - 1]->sortOrder; --j)
+      std::swap(canvases[j], canvases[j - 1]);
   }
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-  std::vector<UIElement*> out;
+  std::vector<UIElement*>& out = buffer.shown;
+  out.clear();
   for (const Canvas* canvas : canvases) {
-    for (UIElement* e : canvas->Owner().GetComponentsInChildren<UIElement>()) {
+    buffer.found.clear();
+    canvas->Owner().CollectInChildren(buffer.found, false);
+    for (UIElement* e : buffer.found) {
       // Elements of a canvas nested below belong to that canvas's turn.
       if (e->Enabled() && e->GetCanvas() == canvas)
         out.push_back(e);
     }
   }
+  canvases.clear();
+  buffer.found.clear();
   return out;
 }
 
 Button* ButtonAt(const Scene& scene, Vec2 point) {
-  const std::vector<UIElement*> shown = ShownElements(scene);
-  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-    auto* button = dynamic_cast<Button*>(*it);
+  ShownElementsBuffer buffer;
+  return ButtonAt(scene, point, buffer);
+}
+
+Button* ButtonAt(const Scene& scene, Vec2 point, ShownElementsBuffer& buffer) {
+  const std::vector<UIElement*>& shown = ShownElements(scene, buffer);
+  Button* found = nullptr;
+  for (auto it = shown.rbegin(); it != shown.rend() && !found; ++it) {
+    auto* button = ComponentCast<Button>(*it);
     if (button && button->interactable && button->ScreenRect().Contains(point))
-      return button;
+      found = button;
   }
-  return nullptr;
+  buffer.shown.clear();
+  return found;
 }
 
 }  // namespace engine

@@ -11,6 +11,11 @@
 #include "game/match/MatchStats.h"
 #include "game/util/GameTags.h"
 
+namespace {
+// Charges alive at once in a busy match.
+constexpr size_t kExpectedCharges = 64;
+}  // namespace
+
 void AI_Player::Describe(engine::TypeBuilder<AI_Player>& t) {
   t.Field("settings", &AI_Player::settings);
   t.Field("target", &AI_Player::target);
@@ -18,6 +23,11 @@ void AI_Player::Describe(engine::TypeBuilder<AI_Player>& t) {
 }
 
 void AI_Player::Awake() {
+  // Room for a crowd of charges, taken at creation rather than in the middle of play.
+  _allBullets.reserve(kExpectedCharges);
+  _dangerBullets.reserve(kExpectedCharges);
+  scanRays_.reserve(kExpectedCharges);
+  scanHits_.reserve(kExpectedCharges);
   engine::SceneObject& sensor = GetScene().CreateObject("_aiTrigger", &Owner());
   sensor.tag = std::string(GameTags::AI_trigger);
   sensor.SetLocalPosition(engine::Vec3(0));
@@ -51,19 +61,20 @@ void AI_Player::OnDisable() {
   WeaponCharge::OnLaunchBullet.Unsubscribe(this, &AI_Player::OnLaunchNewBullet);
 }
 
+engine::RaySegment AI_Player::DangerRay(const WeaponCharge& obj, engine::Vec3 targetPosition) {
+  const engine::Vec3 from = obj.Owner().Position();
+  return {from, obj.moveDirection, 2 * glm::length(targetPosition - from)};
+}
+
 bool AI_Player::isDangerBullet(WeaponCharge& obj) {
   if (!target || !_trigger)
     return false;
-  const engine::Vec3 from = obj.Owner().Position();
-  const float distance = glm::length(target->Owner().Position() - from);
-  const std::vector<engine::RaycastHit> hits = engine::Physics::RaycastAll(
-      GetScene(), from, obj.moveDirection, 2 * distance, engine::Physics::kDefaultRaycastLayers,
-      engine::QueryTriggerInteraction::Collide);
-  // Every hit counts: walls or characters in between do not hide the danger.
-  const engine::SceneObject& sensor = _trigger->Owner();
-  return std::any_of(hits.begin(), hits.end(), [&sensor](const engine::RaycastHit& hit) {
-    return hit.collider && &hit.collider->Owner() == &sensor;
-  });
+  const engine::RaySegment ray = DangerRay(obj, target->Owner().Position());
+  // Walls or characters in between do not hide the danger, so only the sensor's own hit
+  // matters: one shape test per charge instead of a ray through the whole world.
+  return engine::Physics::RayHitsCollider(GetScene(), *_trigger, ray.origin, ray.direction,
+                                          ray.maxDistance, engine::Physics::kDefaultRaycastLayers,
+                                          engine::QueryTriggerInteraction::Collide);
 }
 
 void AI_Player::OnLaunchNewBullet(WeaponCharge* bullet) {
@@ -106,12 +117,22 @@ void AI_Player::Update() {
   }
   // Destroyed charges can never be scanned again, so the list keeps only live ones.
   std::erase_if(_allBullets, [](const engine::Ref<WeaponCharge>& bullet) { return !bullet; });
-  std::vector<engine::Ref<WeaponCharge>> danger;
-  for (const engine::Ref<WeaponCharge>& bullet : _allBullets) {
-    if (isDangerBullet(*bullet))
-      danger.push_back(bullet);
+  // The scan judges every known charge as isDangerBullet does, in one batch of rays; the lists
+  // keep their storage, so a steady frame allocates nothing.
+  _dangerBullets.clear();
+  if (_trigger) {
+    const engine::Vec3 targetPosition = target->Owner().Position();
+    scanRays_.clear();
+    for (const engine::Ref<WeaponCharge>& bullet : _allBullets)
+      scanRays_.push_back(DangerRay(*bullet, targetPosition));
+    engine::Physics::RaysHitCollider(GetScene(), *_trigger, scanRays_, scanHits_,
+                                     engine::Physics::kDefaultRaycastLayers,
+                                     engine::QueryTriggerInteraction::Collide);
+    for (size_t i = 0; i < _allBullets.size(); ++i) {
+      if (scanHits_[i])
+        _dangerBullets.push_back(_allBullets[i]);
+    }
   }
-  _dangerBullets = std::move(danger);
   if (_dangerBullets.empty() && stopDodgeTimeLeft_ <= 0) {
     if (state_ == State::Dodge) {
       target->Stop();

@@ -7,6 +7,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/physics/Physics.h"
 #include "game/ai/AISettings_Player.h"
 #include "game/character/Player.h"
 #include "game/hazards/WeaponCharge.h"
@@ -58,6 +59,8 @@ class AI_Player : public engine::Component {
   /// Whether the charge's path, taken to twice its distance from the target, crosses the
   /// detection sphere.
   bool isDangerBullet(WeaponCharge& obj);
+  /// The ray isDangerBullet casts for a charge toward a target at `targetPosition`.
+  static engine::RaySegment DangerRay(const WeaponCharge& obj, engine::Vec3 targetPosition);
   /// Handles the launch of a charge.
   void OnLaunchNewBullet(WeaponCharge* bullet);
 
@@ -79,4 +82,7 @@ class AI_Player : public engine::Component {
   float changePatrolDirTime_ = 0;
   // Counts patrols started, so a patrol routine that outlived its patrol ends.
   int patrolRun_ = 0;
+  // Storage of the frame's scan: one ray per known charge and its answer.
+  std::vector<engine::RaySegment> scanRays_;
+  std::vector<uint8_t> scanHits_;
 };

@@ -67,6 +67,7 @@ void Player::Describe(engine::TypeBuilder<Player>& t) {
 // Creation and the frame tick -------------------------------------------------------------------
 
 void Player::Awake() {
+  groundHits_.reserve(8);  // the ground ray's storage, taken at creation
   rb_ = Owner().GetComponent<engine::Rigidbody>();
   RespawnSkin({});
   isImmortal_ = false;
@@ -138,11 +139,14 @@ void Player::Stop() {
 }
 
 bool Player::isGrounded() const {
-  const std::vector<engine::RaycastHit> hits = engine::Physics::RaycastAll(
-      GetScene(), Owner().Position(), -engine::kUp, height + kGroundRayExtra);
-  return std::any_of(hits.begin(), hits.end(), [](const engine::RaycastHit& hit) {
-    return hit.collider && hit.collider->Owner().tag == GameTags::Ground;
-  });
+  engine::Physics::RaycastNonAlloc(GetScene(), Owner().Position(), -engine::kUp,
+                                   height + kGroundRayExtra, groundHits_);
+  const bool grounded =
+      std::any_of(groundHits_.begin(), groundHits_.end(), [](const engine::RaycastHit& hit) {
+        return hit.collider && hit.collider->Owner().tag == GameTags::Ground;
+      });
+  groundHits_.clear();  // keeps the storage, not the pointers
+  return grounded;
 }
 
 // Balance, hits and standing up -----------------------------------------------------------------

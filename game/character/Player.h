@@ -9,6 +9,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/physics/Physics.h"
 #include "game/character/PlayerSkin.h"
 #include "game/character/RigidBodyStandUpSettings.h"
 #include "game/match/PlayerInfo.h"
@@ -186,4 +187,6 @@ class Player : public engine::Component {
   State state_ = State::Moving;
   engine::Ref<engine::Rigidbody> rb_;
   engine::Ref<engine::Animator> animator_;
+  // Storage of the ground ray's hits, kept empty between calls so the frame allocates nothing.
+  mutable std::vector<engine::RaycastHit> groundHits_;
 };
