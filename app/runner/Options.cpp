@@ -88,7 +88,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, bool windowed) 
       if (!value(v))
         return fail("--dt needs a value");
       const auto n = ParseNumber(v);
-      if (!n || *n <= 0 || *n > 1)
+      // Checked as the float the frames use: a tiny double rounds to a frame of no time at all.
+      if (!n || !(static_cast<float>(*n) > 0) || *n > 1)
         return fail("--dt needs seconds in (0, 1], not '" + v + "'");
       o.dt = static_cast<float>(*n);
     } else if (a == "--seconds") {

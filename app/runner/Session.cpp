@@ -11,6 +11,10 @@
 #include "game/GameTypes.h"
 #include "game/util/SystemExt.h"
 
+#if defined(__EMSCRIPTEN__)
+#include "engine/prefs/BrowserPrefs.h"
+#endif
+
 #ifndef ARENA_SOURCE_CONTENT_DIR
 #define ARENA_SOURCE_CONTENT_DIR "content"
 #endif
@@ -19,6 +23,17 @@ namespace arena {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-6;
+
+std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
+#if defined(__EMSCRIPTEN__)
+  // The page keeps progress in the browser's storage; there is no file to name.
+  (void)options;
+  return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage());
+#else
+  return std::make_unique<engine::SqlitePrefs>(
+      options.prefsFile.empty() ? engine::SqlitePrefs::DefaultPath() : options.prefsFile);
+#endif
+}
 
 engine::TouchPhase PhaseOf(const std::string& name) {
   if (name == "began")
@@ -51,12 +66,13 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
   SystemExt::Seed(static_cast<uint32_t>(options_.seed));
   assets_ = std::make_unique<engine::AssetDatabase>(
       std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
-  prefs_ = std::make_unique<engine::SqlitePrefs>(
-      options_.prefsFile.empty() ? engine::SqlitePrefs::DefaultPath() : options_.prefsFile);
+  prefs_ = OpenStore(options_);
   scene_ = std::make_unique<engine::Scene>();
   scene_->prefs = prefs_.get();
   assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
   GameBridge::Configure(*scene_, options_);
+  if (options_.autoplay)
+    autoplayer_.emplace();
 }
 
 Session::~Session() {
@@ -65,8 +81,12 @@ Session::~Session() {
 }
 
 bool Session::StoreOpen() const {
+#if defined(__EMSCRIPTEN__)
+  return true;
+#else
   auto* sqlite = dynamic_cast<engine::SqlitePrefs*>(prefs_.get());
   return !sqlite || sqlite->IsOpen();
+#endif
 }
 
 void Session::RunCommand(const ScriptCommand& c) {
@@ -77,7 +97,8 @@ void Session::RunCommand(const ScriptCommand& c) {
                          static_cast<float>(*ParseNumber(c.args[2])));
     touches_.Finger(PhaseOf(c.args[0]), p);
   } else if (c.command == "fingers") {
-    touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])), engine::kReferenceScreenSize * 0.5f);
+    touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])),
+                     engine::kReferenceScreenSize * 0.5f);
   } else if (const std::string error = GameBridge::RunCommand(*scene_, c); !error.empty()) {
     std::fprintf(stderr, "arena-sim: script line %d: %s\n", c.line, error.c_str());
   }
@@ -92,6 +113,10 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
   }
   std::vector<engine::Touch> touches = touches_.NextFrame();
   touches.insert(touches.end(), liveTouches.begin(), liveTouches.end());
+  if (autoplayer_) {
+    const std::vector<engine::Touch> played = autoplayer_->NextFrame(*scene_);
+    touches.insert(touches.end(), played.begin(), played.end());
+  }
   scene_->input.SetTouches(std::move(touches));
   scene_->Step(dt);
 }

@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/runner/Autoplayer.h"
 #include "app/runner/Options.h"
 #include "app/runner/Script.h"
 #include "app/runner/TouchFeeder.h"
@@ -50,6 +52,7 @@ class Session {
   size_t nextCommand_ = 0;
   bool quit_ = false;
   TouchFeeder touches_;
+  std::optional<Autoplayer> autoplayer_;
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::PrefsStore> prefs_;
   std::unique_ptr<engine::Scene> scene_;

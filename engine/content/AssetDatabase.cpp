@@ -115,7 +115,8 @@ Json AssetDatabase::ReadJson(const std::string& path, const LoadContext* referre
   }
   try {
     return Json::parse(*text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Not only syntax: a number too large for a double is an out_of_range error.
     throw ContentError(path, "", std::string("bad JSON: ") + e.what());
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -175,7 +176,15 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : PlainTraits<E> {
   static void Read(const Json& v, E& out, LoadContext& ctx) {
     const EnumInfo* info = TypeRegistry::Instance().FindEnum(typeid(E));
     if (v.is_number_integer()) {
-      out = static_cast<E>(v.get<int>());
+      // A number must name one of the values, like a name must.
+      const auto wide = v.get<long long>();
+      const bool named = info && std::any_of(info->values.begin(), info->values.end(),
+                                             [wide](const auto& n) { return n.second == wide; });
+      if (!named) {
+        ctx.Fail("number " + v.dump() + " is no value" +
+                 (info ? " of " + info->name : std::string()));
+      }
+      out = static_cast<E>(wide);
       return;
     }
     if (!v.is_string())

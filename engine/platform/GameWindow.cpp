@@ -7,28 +7,19 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Inspector.h"
+#include "engine/platform/ScreenPainter.h"
 #include "engine/platform/Shaders.h"
-#include "engine/platform/TextureCache.h"
 #include "engine/platform/TouchInput.h"
-#include "engine/platform/UiPainter.h"
-#include "engine/ui/ReferenceScreen.h"
 
 namespace engine::platform {
 
 namespace {
 
-// Letters of this many reference pixels are rasterised at their size on screen; other sizes
-// scale from there.
-constexpr float kFontReferenceSize = 64;
-// The font atlas is rebuilt when the on-screen size of those letters changes by more than this.
-constexpr float kFontRebuildRatio = 1.1f;
 // While paused, the loop sleeps until an event comes, at most this long (milliseconds).
 constexpr Uint32 kPausedWaitMs = 100;
 
@@ -44,19 +35,13 @@ struct GameWindow::Impl {
   bool sdlStarted = false;
   bool imguiSdl = false;
   bool imguiGl = false;
-  bool fontsUploaded = false;
-  float fontPixels = 0;
-  UiFonts fonts;
-  std::unique_ptr<TextureCache> textures;
-  std::unique_ptr<SceneRenderer> renderer;
-  std::unique_ptr<UiPainter> painter;
+  std::unique_ptr<ScreenPainter> painter;
   Inspector inspector;
   TouchInput input;
   PixelBuffer captured;
 
   ~Impl();
   bool CreateWindowAndContext(const WindowSettings& settings, bool multisample);
-  void BuildFonts(float pixels);
   bool PumpEvents();
   void OnFinger(const SDL_TouchFingerEvent& finger, Uint32 type);
   Vec2 WindowPoints() const;
@@ -65,8 +50,6 @@ struct GameWindow::Impl {
 
 GameWindow::Impl::~Impl() {
   painter.reset();
-  renderer.reset();
-  textures.reset();
   if (imguiGl)
     ImGui_ImplOpenGL3_Shutdown();
   if (imguiSdl)
@@ -104,41 +87,6 @@ bool GameWindow::Impl::CreateWindowAndContext(const WindowSettings& settings, bo
     return false;
   }
   return true;
-}
-
-void GameWindow::Impl::BuildFonts(float pixels) {
-  ImGuiIO& io = ImGui::GetIO();
-  io.Fonts->Clear();
-  io.Fonts->AddFontDefault();  // the inspector's
-  ImFontConfig config;
-  config.OversampleH = 1;
-  config.OversampleV = 1;
-  auto load = [&](const char* file) -> ImFont* {
-    const std::string path = std::string(ARENA_FONT_DIR) + "/" + file;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-      return nullptr;
-    return io.Fonts->AddFontFromFileTTF(path.c_str(), pixels, &config,
-                                        io.Fonts->GetGlyphRangesCyrillic());
-  };
-  fonts.regular = load("DejaVuSans.ttf");
-  fonts.bold = load("DejaVuSans-Bold.ttf");
-  if (!fonts.bold || !fonts.regular) {
-    if (fontPixels == 0)
-      Log::Error(std::string("the DejaVu Sans fonts are missing from ") + ARENA_FONT_DIR +
-                 "; texts use the built-in font");
-    if (!fonts.regular)
-      fonts.regular = fonts.bold ? fonts.bold : io.Fonts->Fonts[0];
-    if (!fonts.bold)
-      fonts.bold = fonts.regular;
-  }
-  io.Fonts->Build();
-  if (fontsUploaded) {
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-  }
-  fontPixels = pixels;
-  painter = std::make_unique<UiPainter>(*textures, fonts);
 }
 
 Vec2 GameWindow::Impl::WindowPoints() const {
@@ -248,8 +196,7 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
     return false;
   }
   try {
-    w.textures = std::make_unique<TextureCache>();
-    w.renderer = std::make_unique<SceneRenderer>(*w.textures);
+    w.painter = std::make_unique<ScreenPainter>(ARENA_FONT_DIR);
   } catch (const std::runtime_error& e) {
     error = e.what();
     return false;
@@ -260,37 +207,9 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
 
 FrameStats GameWindow::Draw(Scene& scene, const ContentSource* content) {
   Impl& w = *impl_;
-  const Vec2 points = w.WindowPoints();
-  const Vec2 pixels = w.DrawablePixels();
-  const ScreenFit fit = FitReferenceScreen(pixels);
-  const Vec2 size = fit.WindowSize();
-  const PixelRect viewport{
-      static_cast<int>(std::lround(fit.offset.x)), static_cast<int>(std::lround(fit.offset.y)),
-      static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y))};
-
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
-  glDisable(GL_SCISSOR_TEST);
-  glClearColor(0, 0, 0, 1);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  const FrameStats stats = w.renderer->Render(scene, viewport, content);
-
-  const float letters = std::max(1.0f, kFontReferenceSize * fit.scale);
-  if (w.fontPixels == 0 || letters > w.fontPixels * kFontRebuildRatio ||
-      letters * kFontRebuildRatio < w.fontPixels)
-    w.BuildFonts(letters);
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  w.fontsUploaded = true;
-  ImGui::NewFrame();
-  w.painter->Paint(scene, *ImGui::GetBackgroundDrawList(), FitReferenceScreen(points), points.y,
-                   content);
-  w.inspector.Draw(scene);
-  ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  w.textures->Prune();
-  return stats;
+  return w.painter->Draw(scene, content, w.WindowPoints(), w.DrawablePixels(),
+                         [&w, &scene] { w.inspector.Draw(scene); });
 }
 
 PixelBuffer GameWindow::ReadBackBuffer() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/input/Input.h"
+#include "engine/platform/FramePacer.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/render/Texture.h"
 
@@ -40,10 +41,6 @@ struct LoopSettings {
 
 /// Why the main loop ended.
 enum class LoopEnd { Closed, FramesDone, Finished };
-
-/// The longest frame the game is stepped by: a hitch slows the game down rather than letting
-/// it jump ahead.
-inline constexpr float kMaxFrameDuration = 1.0f / 20.0f;
 
 /// The game's window: an SDL2 window with an OpenGL 3.3 core context, the scene renderer, the
 /// UI drawn with Dear ImGui, touch and mouse input, pausing when the app loses focus, and the

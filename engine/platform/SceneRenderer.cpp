@@ -1,7 +1,5 @@
 #include "engine/platform/SceneRenderer.h"
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/platform/Gl.h"
 #include "engine/platform/Shaders.h"
 #include "engine/platform/TextureCache.h"
 #include "engine/render/Camera.h"
@@ -23,7 +22,6 @@ namespace engine::platform {
 
 namespace {
 
-constexpr int kShadowMapSize = 2048;
 constexpr size_t kMeshKinds = static_cast<size_t>(PrimitiveMesh::Quad) + 1;
 constexpr GLuint kModelLocation = 3;  // four vec4 columns, one per instance
 
@@ -96,9 +94,10 @@ Vec3 Rgb(Color c) {
 }  // namespace
 
 struct SceneRenderer::Impl {
-  explicit Impl(TextureCache& cache) : textures(cache) {}
+  Impl(TextureCache& cache, RenderQuality q) : textures(cache), quality(q) {}
 
   TextureCache& textures;
+  RenderQuality quality;
   GLuint meshProgram = 0;
   GLuint depthProgram = 0;
   GLuint flatProgram = 0;
@@ -238,7 +237,8 @@ void SceneRenderer::Impl::Create() {
 
   glGenTextures(1, &shadowTexture);
   glBindTexture(GL_TEXTURE_2D, shadowTexture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+  const GLsizei shadowSize = quality.shadowMapSize;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0,
                GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -457,7 +457,7 @@ Mat4 SceneRenderer::Impl::FitLight(const LightSetup& light, float& texelWorld) c
   const Vec2 pad = Vec2(hi - lo) * 0.01f + Vec2(0.05f);
   const Vec2 min = Vec2(lo) - pad;
   const Vec2 max = Vec2(hi) + pad;
-  texelWorld = std::max(max.x - min.x, max.y - min.y) / kShadowMapSize;
+  texelWorld = std::max(max.x - min.x, max.y - min.y) / static_cast<float>(quality.shadowMapSize);
   const Mat4 projection = glm::orthoLH_NO(min.x, max.x, min.y, max.y, nearZ - 0.5f, farZ + 0.5f);
   return projection * view;
 }
@@ -476,7 +476,7 @@ void SceneRenderer::Impl::DrawInstances(PrimitiveMesh kind, size_t first, size_t
 }
 
 void SceneRenderer::Impl::DrawShadowPass(const Mat4& lightMatrix) {
-  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glViewport(0, 0, quality.shadowMapSize, quality.shadowMapSize);
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -537,7 +537,8 @@ void SceneRenderer::Impl::DrawFlat(const FlatRange& range) {
   ++stats.drawCalls;
 }
 
-SceneRenderer::SceneRenderer(TextureCache& textures) : impl_(std::make_unique<Impl>(textures)) {
+SceneRenderer::SceneRenderer(TextureCache& textures, RenderQuality quality)
+    : impl_(std::make_unique<Impl>(textures, quality)) {
   impl_->Create();
 }
 
@@ -619,7 +620,8 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   glUniform3f(r.mesh.lightColor, light.color.x, light.color.y, light.color.z);
   glUniform3f(r.mesh.ambient, light.ambient.x, light.ambient.y, light.ambient.z);
   glUniform1f(r.mesh.shadowStrength, light.shadowStrength);
-  glUniform2f(r.mesh.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+  const float texel = 1.0f / static_cast<float>(r.quality.shadowMapSize);
+  glUniform2f(r.mesh.shadowTexel, texel, texel);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
   glBindSampler(1, 0);

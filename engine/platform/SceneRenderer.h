@@ -19,6 +19,12 @@ struct PixelRect {
   int height = 0;
 };
 
+/// How finely the renderer draws what costs the most.
+struct RenderQuality {
+  /// Width and height of the shadow map in texels.
+  int shadowMapSize = 2048;
+};
+
 /// What one frame of the scene cost the GL.
 struct FrameStats {
   /// Draw calls, the shadow pass included.
@@ -34,7 +40,7 @@ struct FrameStats {
 /// context for its whole life.
 class SceneRenderer {
  public:
-  explicit SceneRenderer(TextureCache& textures);
+  explicit SceneRenderer(TextureCache& textures, RenderQuality quality = {});
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;

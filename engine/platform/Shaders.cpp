@@ -1,9 +1,9 @@
 #include "engine/platform/Shaders.h"
 
-#include <epoxy/gl.h>
-
 #include <stdexcept>
 #include <vector>
+
+#include "engine/platform/Gl.h"
 
 namespace engine::platform {
 

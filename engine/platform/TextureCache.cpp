@@ -1,8 +1,7 @@
 #include "engine/platform/TextureCache.h"
 
-#include <epoxy/gl.h>
-
 #include "engine/core/Log.h"
+#include "engine/platform/Gl.h"
 #include "engine/platform/ImageFile.h"
 
 namespace engine::platform {

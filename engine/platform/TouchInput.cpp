@@ -62,6 +62,17 @@ void TouchInput::FingerUp(FingerKey key, Vec2 windowPoint) {
   f->touch.position = ToReference(windowPoint);
 }
 
+void TouchInput::FingerCancel(FingerKey key) {
+  Finger* f = FindDown(key);
+  if (!f)
+    return;
+  if (f->touch.phase == TouchPhase::Began) {
+    std::erase_if(fingers_, [f](const Finger& other) { return &other == f; });
+    return;
+  }
+  f->touch.phase = TouchPhase::Canceled;
+}
+
 void TouchInput::Suspend() {
   paused_ = true;
   // A finger the game never saw goes unseen; the others end as cancelled.

@@ -32,6 +32,9 @@ class TouchInput {
   void FingerMove(FingerKey key, Vec2 windowPoint);
   /// A finger left the window.
   void FingerUp(FingerKey key, Vec2 windowPoint);
+  /// The system took a finger away (a browser's touchcancel): it ends as cancelled, so it never
+  /// counts as a tap; one the game never saw goes unseen.
+  void FingerCancel(FingerKey key);
   /// The window lost focus or the app went to the background.
   void Suspend();
 

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,15 @@ ImU32 ToImColor(Color c) {
 
 ImTextureID ToImTexture(unsigned name) {
   return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(name));
+}
+
+// How far an object is turned about the screen's axis (world Z), in radians counter-clockwise:
+// UI placement ignores transforms, but an image on a turning object is drawn turned.
+float ScreenTurn(const SceneObject& object) {
+  const Vec3 right = object.Rotation() * Vec3(1, 0, 0);
+  if (std::abs(right.y) < 1e-4f && right.x > 0)
+    return 0;
+  return std::atan2(right.y, right.x);
 }
 
 std::vector<std::string_view> Lines(const std::string& text) {
@@ -64,6 +74,25 @@ void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit
         color.r *= kPressedShade;
         color.g *= kPressedShade;
         color.b *= kPressedShade;
+      }
+      const float turn = ScreenTurn(image->Owner());
+      if (turn != 0) {
+        // A turned image (a spinner) is drawn as a quad about its rectangle's centre.
+        const Vec2 centre = image->ScreenRect().Center();
+        const float c = std::cos(turn);
+        const float s = std::sin(turn);
+        auto corner = [&](float x, float y) {
+          const Vec2 d = Vec2(x, y) - centre;
+          return toList(centre + Vec2(d.x * c - d.y * s, d.x * s + d.y * c));
+        };
+        const Vec2 lo = fill.rect.min;
+        const Vec2 hi = fill.rect.Max();
+        list.AddImageQuad(ToImTexture(textures_.Get(image->sprite, content)), corner(lo.x, hi.y),
+                          corner(hi.x, hi.y), corner(hi.x, lo.y), corner(lo.x, lo.y),
+                          ImVec2(fill.uvMin.x, fill.uvMax.y), ImVec2(fill.uvMax.x, fill.uvMax.y),
+                          ImVec2(fill.uvMax.x, fill.uvMin.y), ImVec2(fill.uvMin.x, fill.uvMin.y),
+                          ToImColor(color));
+        continue;
       }
       const ImVec2 topLeft = toList(Vec2(fill.rect.min.x, fill.rect.Max().y));
       const ImVec2 bottomRight = toList(Vec2(fill.rect.Max().x, fill.rect.min.y));

@@ -22,7 +22,8 @@ struct UiFonts {
 /// Draws the shown UI elements of a scene (canvases by sort order, elements in hierarchy
 /// order) into an ImGui draw list: images with their fill and picture, texts in the game's
 /// font at their reference size scaled to the window. Buttons look like their Image and Text;
-/// an image on a pressed button is shaded.
+/// an image on a pressed button is shaded; an image whose object is turned about the screen's
+/// axis (world Z, as a spinner turns) is drawn turned about its rectangle's centre.
 class UiPainter {
  public:
   UiPainter(TextureCache& textures, UiFonts fonts) : textures_(textures), fonts_(fonts) {}

@@ -1,6 +1,8 @@
 #include "engine/prefs/PrefsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,37 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The one table of a store, as the game makes it (SQLite keeps this text in its schema).
+constexpr const char* kCreateTable =
+    "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)";
+
+// A prepared statement, finalized when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    prepared_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool Prepared() const { return prepared_; }
+  sqlite3_stmt* Get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  bool prepared_ = false;
+};
+
+// The column as text, embedded zero bytes included.
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : "";
+}
+
+}  // namespace
+
 int MemoryPrefs::GetInt(const std::string& key, int fallback) const {
   auto it = values_.find(key);
   return it != values_.end() ? it->second : fallback;
@@ -22,15 +55,25 @@ SqlitePrefs::SqlitePrefs(std::string path) : path_(std::move(path)) {
   const fs::path parent = fs::path(path_).parent_path();
   if (!parent.empty())
     fs::create_directories(parent, ec);
-  if (Open() && LoadAll())
+  const OpenResult result = Open();
+  if (result == OpenResult::kOk)
     return;
-  // Not a readable store: keep the file for inspection and start afresh.
   Close();
-  MoveAside();
   values_.clear();
-  if (!Open() || !LoadAll()) {
-    Log::Error("prefs: cannot create a store at " + path_ + "; progress will not be kept");
+  if (result == OpenResult::kUnavailable) {
+    // The file may be a good store that is only out of reach now: never move it or write it.
+    Log::Error("prefs: cannot use the store at " + path_ + " (" + problem_ +
+               "); progress will not be kept");
+    return;
+  }
+  // Not a readable store: keep the file for inspection and start afresh.
+  if (!MoveAside())
+    return;
+  if (Open() != OpenResult::kOk) {
+    Log::Error("prefs: cannot create a store at " + path_ + " (" + problem_ +
+               "); progress will not be kept");
     Close();
+    values_.clear();
   }
 }
 
@@ -47,47 +90,143 @@ std::string SqlitePrefs::DefaultPath() {
       .string();
 }
 
-bool SqlitePrefs::Open() {
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    return false;
+SqlitePrefs::OpenResult SqlitePrefs::Failure() {
+  if (!db_) {
+    problem_ = "out of memory";
+    return OpenResult::kUnavailable;
   }
-  sqlite3_busy_timeout(db_, 2000);
-  const char* setup =
-      "PRAGMA synchronous=FULL;"
-      "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);";
-  return sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) == SQLITE_OK;
+  problem_ = sqlite3_errmsg(db_);
+  // A file can claim records too large to hold, so SQLite's "out of memory" counts as the
+  // file's fault; the rest is what the machine does now (locks, modes, disk), not the file.
+  switch (sqlite3_errcode(db_) & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOLFS:
+    case SQLITE_PROTOCOL:
+    case SQLITE_INTERRUPT:
+      return OpenResult::kUnavailable;
+    default:
+      return OpenResult::kNotAStore;
+  }
 }
 
-bool SqlitePrefs::LoadAll() {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM prefs", -1, &stmt, nullptr) != SQLITE_OK) {
-    return false;
+SqlitePrefs::OpenResult SqlitePrefs::Open() {
+  problem_.clear();
+  // A device or a pipe given as the path (--prefs /dev/null) is never opened, written or moved.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path_, ec);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    problem_ = "not a regular file";
+    return OpenResult::kUnavailable;
   }
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    return Failure();
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  if (sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return Failure();
+  // A damaged tree can leave the table readable while every later Save fails or duplicates
+  // rows, so the whole file is checked before it is trusted.
+  Statement check(db_, "PRAGMA integrity_check");
+  if (!check.Prepared())
+    return Failure();
+  if (sqlite3_step(check.Get()) != SQLITE_ROW)
+    return Failure();
+  const std::string verdict = ColumnText(check.Get(), 0);
+  if (verdict != "ok") {
+    problem_ = "damaged: " + verdict;
+    return OpenResult::kNotAStore;
+  }
+  // A header that claims a newer write format makes SQLite open a writable file read-only, and
+  // every Save would then fail.
+  if (sqlite3_db_readonly(db_, "main") == 1 &&
+      faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) == 0) {
+    problem_ = "its format is one this SQLite cannot write";
+    return OpenResult::kNotAStore;
+  }
+  if (const OpenResult shape = CheckShape(); shape != OpenResult::kOk)
+    return shape;
+  return LoadAll();
+}
+
+SqlitePrefs::OpenResult SqlitePrefs::CheckShape() {
+  // Only the table exactly as we make it is trusted: other columns could turn integers into text
+  // or repeat keys, and constraints, indexes or triggers on it could refuse or undo a Save.
+  bool table = false;
+  bool foreign = false;
+  {
+    Statement schema(db_,
+                     "SELECT type, name, sql FROM sqlite_master WHERE tbl_name = 'prefs' COLLATE "
+                     "NOCASE OR name = 'prefs' COLLATE NOCASE");
+    if (!schema.Prepared())
+      return Failure();
+    int rc;
+    while ((rc = sqlite3_step(schema.Get())) == SQLITE_ROW) {
+      const std::string type = ColumnText(schema.Get(), 0);
+      const std::string name = ColumnText(schema.Get(), 1);
+      const bool noSql = sqlite3_column_type(schema.Get(), 2) == SQLITE_NULL;
+      if (type == "table" && name == "prefs" && ColumnText(schema.Get(), 2) == kCreateTable) {
+        table = true;
+      } else if (!(type == "index" && name == "sqlite_autoindex_prefs_1" && noSql)) {
+        foreign = true;
+      }
+    }
+    if (rc != SQLITE_DONE)
+      return Failure();
+  }
+  if (foreign) {
+    problem_ = "its prefs table is not the one the game makes";
+    return OpenResult::kNotAStore;
+  }
+  if (table)
+    return OpenResult::kOk;
+  // A fresh file gets the table; a database that holds anything else belongs to someone else.
+  Statement objects(db_, "SELECT count(*) FROM sqlite_master");
+  if (!objects.Prepared() || sqlite3_step(objects.Get()) != SQLITE_ROW)
+    return Failure();
+  if (sqlite3_column_int(objects.Get(), 0) != 0) {
+    problem_ = "it holds no prefs table";
+    return OpenResult::kNotAStore;
+  }
+  if (sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK)
+    return Failure();
+  return OpenResult::kOk;
+}
+
+SqlitePrefs::OpenResult SqlitePrefs::LoadAll() {
+  Statement select(db_, "SELECT key, value FROM prefs");
+  if (!select.Prepared())
+    return Failure();
+  sqlite3_stmt* stmt = select.Get();
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    if (!key)
+    if (sqlite3_column_type(stmt, 0) == SQLITE_NULL)
       continue;
+    const std::string key = ColumnText(stmt, 0);
     if (sqlite3_column_type(stmt, 1) != SQLITE_INTEGER) {
-      Log::Error(std::string("prefs: ignoring key ") + key + ": its value is not an integer");
+      Log::Error("prefs: ignoring key " + key + ": its value is not an integer");
       continue;
     }
     const sqlite3_int64 v = sqlite3_column_int64(stmt, 1);
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-      Log::Error(std::string("prefs: ignoring key ") + key + ": its value is out of range");
+      Log::Error("prefs: ignoring key " + key + ": its value is out of range");
       continue;
     }
     values_[key] = static_cast<int>(v);
   }
-  sqlite3_finalize(stmt);
-  return rc == SQLITE_DONE;
+  return rc == SQLITE_DONE ? OpenResult::kOk : Failure();
 }
 
-void SqlitePrefs::MoveAside() {
+bool SqlitePrefs::MoveAside() {
   std::error_code ec;
   if (!fs::exists(path_, ec))
-    return;
+    return true;
   std::string target;
   for (int n = 1;; ++n) {
     target = path_ + ".unreadable-" + std::to_string(n);
@@ -96,9 +235,9 @@ void SqlitePrefs::MoveAside() {
   }
   fs::rename(path_, target, ec);
   if (ec) {
-    Log::Error("prefs: " + path_ + " is not a readable store and could not be moved aside (" +
-               ec.message() + ")");
-    return;
+    Log::Error("prefs: " + path_ + " is not a readable store (" + problem_ +
+               ") and could not be moved aside (" + ec.message() + "); progress will not be kept");
+    return false;
   }
   // A leftover journal belongs to the moved file.
   for (const char* suffix : {"-journal", "-wal", "-shm"}) {
@@ -106,10 +245,10 @@ void SqlitePrefs::MoveAside() {
       fs::rename(path_ + suffix, target + suffix, ec);
   }
   movedAside_ = target;
-  Log::Error("prefs: " + path_ + " is not a readable store; moved it to " + target +
-             " and starting from defaults");
+  Log::Error("prefs: " + path_ + " is not a readable store (" + problem_ + "); moved it to " +
+             target + " and starting from defaults");
+  return true;
 }
-
 void SqlitePrefs::Close() {
   if (db_)
     sqlite3_close(db_);
@@ -129,19 +268,22 @@ void SqlitePrefs::SetInt(const std::string& key, int value) {
 bool SqlitePrefs::Save() {
   if (pending_.empty())
     return true;
-  if (!db_)
+  if (!db_) {
+    Log::Error("prefs: the store at " + path_ + " is not open; progress is not saved");
     return false;
-  bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_stmt* stmt = nullptr;
-  ok = ok && sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)",
-                                -1, &stmt, nullptr) == SQLITE_OK;
-  for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
-    sqlite3_bind_text(stmt, 1, it->first.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt, 2, it->second);
-    ok = sqlite3_step(stmt) == SQLITE_DONE;
-    sqlite3_reset(stmt);
   }
-  sqlite3_finalize(stmt);
+  bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  {
+    Statement insert(db_, "INSERT OR REPLACE INTO prefs (key, value) VALUES (?1, ?2)");
+    ok = ok && insert.Prepared();
+    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+      sqlite3_bind_text(insert.Get(), 1, it->first.data(), static_cast<int>(it->first.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_int64(insert.Get(), 2, it->second);
+      ok = sqlite3_step(insert.Get()) == SQLITE_DONE;
+      sqlite3_reset(insert.Get());
+    }
+  }
   ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   if (!ok) {
     Log::Error(std::string("prefs: saving to ") + path_ + " failed: " + sqlite3_errmsg(db_));

@@ -44,8 +44,10 @@ class MemoryPrefs : public PrefsStore {
 
 /// The desktop store: one SQLite file. Every Save writes its keys in one transaction with
 /// bound parameters and synchronous=FULL, so a crash leaves the old set or the new one. A file
-/// that is not a readable store is moved aside (never deleted), an error line says so, and the
-/// store starts empty.
+/// that is not a readable store (not a database, damaged, or a prefs table not made by the game)
+/// is moved aside (never deleted), an error line says so, and the store starts empty. A store
+/// that cannot be used now (locked by another program, in a read-only folder) and a path that is
+/// no regular file are left alone, with an error line, and the store stays closed.
 class SqlitePrefs : public PrefsStore {
  public:
   /// Opens (or creates) the store at `path`, creating missing folders.
@@ -59,7 +61,8 @@ class SqlitePrefs : public PrefsStore {
   void SetInt(const std::string& key, int value) override;
   bool Save() override;
 
-  /// Whether a database is open (false only when even a fresh file could not be made).
+  /// Whether a database is open (false when the file cannot be used and was left in place, or
+  /// when even a fresh file could not be made).
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& Path() const { return path_; }
   /// Where an unreadable file was moved, if one was.
@@ -70,9 +73,16 @@ class SqlitePrefs : public PrefsStore {
   static std::string DefaultPath();
 
  private:
-  bool Open();
-  bool LoadAll();
-  void MoveAside();
+  /// What opening found: a usable store, a file that is no store, or a store out of reach.
+  enum class OpenResult { kOk, kNotAStore, kUnavailable };
+
+  OpenResult Open();
+  OpenResult CheckShape();
+  OpenResult LoadAll();
+  /// Classifies the last SQLite failure and remembers its message in problem_.
+  OpenResult Failure();
+  /// Renames the file (and its journal) out of the way; false, with an error line, if it cannot.
+  bool MoveAside();
   void Close();
 
   std::string path_;
@@ -80,6 +90,7 @@ class SqlitePrefs : public PrefsStore {
   std::map<std::string, int> values_;
   std::map<std::string, int> pending_;
   std::optional<std::string> movedAside_;
+  std::string problem_;  // why the last Open failed
 };
 
 }  // namespace engine

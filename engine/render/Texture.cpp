@@ -27,8 +27,9 @@ PixelBuffer Texture::GeneratePixels() const {
   PixelBuffer out;
   if (!IsGenerated())
     return out;
-  out.width = width > 0 ? width : kDefaultGeneratedSize;
-  out.height = height > 0 ? height : kDefaultGeneratedSize;
+  // A generated picture never needs more than the largest texture a phone draws.
+  out.width = width > 0 ? std::min(width, kMaxGeneratedSize) : kDefaultGeneratedSize;
+  out.height = height > 0 ? std::min(height, kMaxGeneratedSize) : kDefaultGeneratedSize;
   out.rgba.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 4);
   const bool bands = kind == TextureKind::Stripes && !colors.empty();
   const size_t n = colors.size();

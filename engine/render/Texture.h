@@ -53,6 +53,8 @@ class Texture : public Asset {
  public:
   /// Side of a generated texture whose width or height is left at 0.
   static constexpr int kDefaultGeneratedSize = 64;
+  /// Largest side of a generated texture; larger sizes are cut to it.
+  static constexpr int kMaxGeneratedSize = 2048;
 
   /// Where the pixels come from.
   TextureKind kind = TextureKind::File;

@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"UnknownOption", {"--bogus"}, "unknown option '--bogus'"},
         BadUsage{"MissingValue", {"--seed"}, "--seed needs a value"},
         BadUsage{"BadNumber", {"--dt", "fast"}, "--dt needs seconds"},
+        BadUsage{"FrameTooShortToAdvanceTime", {"--dt", "1e-50"}, "--dt needs seconds"},
         BadUsage{"NegativeSeconds", {"--seconds", "-1"}, "--seconds needs"},
         BadUsage{"ZeroMatches", {"--matches", "0"}, "--matches needs"},
         BadUsage{"MissingScript", {"--script", "/nonexistent/script"}, "cannot read the script"}),

@@ -114,6 +114,21 @@ TEST(TouchInput, LosingFocusCancelsFingersAndPausesUntilTheNextTouch) {
   ExpectFrame(input, {{1, TouchPhase::Stationary, Vec2(540, 960)}}, "after");
 }
 
+TEST(TouchInput, ACancelledFingerEndsAsCancelledAndAnUnseenOneVanishes) {
+  TouchInput input = HalfSizeWindow();
+  input.FingerDown(kThumb, Vec2(100, 900));
+  ExpectFrame(input, {{0, TouchPhase::Began, Vec2(200, 120)}}, "down");
+  input.FingerDown(kIndex, Vec2(200, 900));
+  input.FingerCancel(kIndex);  // taken away before any frame saw it
+  input.FingerMove(kThumb, Vec2(110, 900));
+  input.FingerCancel(kThumb);
+  ExpectFrame(input, {{0, TouchPhase::Canceled, Vec2(220, 120)}}, "cancelled");
+  // A cancel is no pause, and a cancelled finger's late events change nothing.
+  EXPECT_FALSE(input.Paused());
+  input.FingerUp(kThumb, Vec2(110, 900));
+  ExpectFrame(input, {}, "after");
+}
+
 TEST(TouchInput, TheSameFingerMayTouchAgainBeforeItsEndIsSeen) {
   TouchInput input = HalfSizeWindow();
   input.FingerDown(kMouse, Vec2(100, 900));

@@ -82,3 +82,13 @@ TEST(Texture, GeneratedSizeDefaultsAndFilesHaveNoPixels) {
 }
 
 }  // namespace
+
+TEST(GeneratedTexture, AHugeSizeIsCutToTheLargestGeneratedSide) {
+  engine::Texture t;
+  t.kind = engine::TextureKind::Solid;
+  t.width = 100000;
+  t.height = 3;
+  const engine::PixelBuffer pixels = t.GeneratePixels();
+  EXPECT_EQ(pixels.width, engine::Texture::kMaxGeneratedSize);
+  EXPECT_EQ(pixels.height, 3);
+}

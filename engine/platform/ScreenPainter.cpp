@@ -1,0 +1,107 @@
+#include "engine/platform/ScreenPainter.h"
+
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Gl.h"
+#include "engine/platform/TextureCache.h"
+#include "engine/ui/ReferenceScreen.h"
+
+namespace engine::platform {
+
+namespace {
+
+// Letters of this many reference pixels are rasterised at their size on screen; other sizes
+// scale from there.
+constexpr float kFontReferenceSize = 64;
+// The font atlas is rebuilt when the on-screen size of those letters changes by more than this.
+constexpr float kFontRebuildRatio = 1.1f;
+
+}  // namespace
+
+ScreenPainter::ScreenPainter(std::string fontDir, RenderQuality quality)
+    : fontDir_(std::move(fontDir)),
+      textures_(std::make_unique<TextureCache>()),
+      renderer_(std::make_unique<SceneRenderer>(*textures_, quality)) {}
+
+ScreenPainter::~ScreenPainter() {
+  // The painter refers to the textures; the renderer's GL objects go while the context lives.
+  painter_.reset();
+  renderer_.reset();
+  textures_.reset();
+}
+
+void ScreenPainter::BuildFonts(float pixels) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  io.Fonts->AddFontDefault();  // the inspector's
+  ImFontConfig config;
+  config.OversampleH = 1;
+  config.OversampleV = 1;
+  auto load = [&](const char* file) -> ImFont* {
+    const std::string path = fontDir_ + "/" + file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+      return nullptr;
+    return io.Fonts->AddFontFromFileTTF(path.c_str(), pixels, &config,
+                                        io.Fonts->GetGlyphRangesCyrillic());
+  };
+  fonts_.regular = load("DejaVuSans.ttf");
+  fonts_.bold = load("DejaVuSans-Bold.ttf");
+  if (!fonts_.bold || !fonts_.regular) {
+    if (fontPixels_ == 0)
+      Log::Error("the DejaVu Sans fonts are missing from " + fontDir_ +
+                 "; texts use the built-in font");
+    if (!fonts_.regular)
+      fonts_.regular = fonts_.bold ? fonts_.bold : io.Fonts->Fonts[0];
+    if (!fonts_.bold)
+      fonts_.bold = fonts_.regular;
+  }
+  io.Fonts->Build();
+  if (fontsUploaded_) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+  }
+  fontPixels_ = pixels;
+  painter_ = std::make_unique<UiPainter>(*textures_, fonts_);
+}
+
+FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 points, Vec2 pixels,
+                               const std::function<void()>& overlay) {
+  const ScreenFit fit = FitReferenceScreen(pixels);
+  const Vec2 size = fit.WindowSize();
+  const PixelRect viewport{
+      static_cast<int>(std::lround(fit.offset.x)), static_cast<int>(std::lround(fit.offset.y)),
+      static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y))};
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  const FrameStats stats = renderer_->Render(scene, viewport, content);
+
+  const float letters = std::max(1.0f, kFontReferenceSize * fit.scale);
+  if (fontPixels_ == 0 || letters > fontPixels_ * kFontRebuildRatio ||
+      letters * kFontRebuildRatio < fontPixels_)
+    BuildFonts(letters);
+  ImGui_ImplOpenGL3_NewFrame();
+  fontsUploaded_ = true;
+  ImGui::NewFrame();
+  painter_->Paint(scene, *ImGui::GetBackgroundDrawList(), FitReferenceScreen(points), points.y,
+                  content);
+  if (overlay)
+    overlay();
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  textures_->Prune();
+  return stats;
+}
+
+}  // namespace engine::platform

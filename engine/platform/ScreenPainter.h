@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/platform/SceneRenderer.h"
+#include "engine/platform/UiPainter.h"
+
+namespace engine {
+class ContentSource;
+class Scene;
+}  // namespace engine
+
+namespace engine::platform {
+
+class TextureCache;
+
+/// Draws whole frames of a scene into the default framebuffer, the same way on every platform:
+/// the scene through its camera into the letterboxed reference screen, then the UI painted
+/// with Dear ImGui in the game's font at the size it has on screen. The window around it (SDL
+/// on the desktop, the page's canvas in the browser) owns the GL context and the ImGui context
+/// with its OpenGL 3 renderer backend, and starts each ImGui frame's platform side (display
+/// size, time) before Draw.
+class ScreenPainter {
+ public:
+  /// Creates the renderer's GL objects at `quality` (throws std::runtime_error when GL rejects
+  /// a shader); the game's font files are read from `fontDir`.
+  explicit ScreenPainter(std::string fontDir, RenderQuality quality = {});
+  ~ScreenPainter();
+  ScreenPainter(const ScreenPainter&) = delete;
+  ScreenPainter& operator=(const ScreenPainter&) = delete;
+
+  /// Draws one frame of `scene` for a window `points` large whose framebuffer is `pixels`
+  /// large; `overlay` adds ImGui windows over the UI (the inspector). `content` serves texture
+  /// files (none: they draw white). Leaves the frame in the back buffer.
+  FrameStats Draw(Scene& scene, const ContentSource* content, Vec2 points, Vec2 pixels,
+                  const std::function<void()>& overlay = {});
+
+ private:
+  void BuildFonts(float pixels);
+
+  std::string fontDir_;
+  std::unique_ptr<TextureCache> textures_;
+  std::unique_ptr<SceneRenderer> renderer_;
+  std::unique_ptr<UiPainter> painter_;
+  UiFonts fonts_;
+  float fontPixels_ = 0;
+  bool fontsUploaded_ = false;
+};
+
+}  // namespace engine::platform

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "tests/fixtures/SimRun.h"
+
+namespace {
+
+TEST(AutoplayScenario, PlaysMatchesByTouchAndTheLevelSurvivesIntoTheNextRun) {
+  arena::testing::SimScenario scenario;
+  const auto first = scenario.Play("", {"--autoplay", "--matches", "3", "--seed", "7"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.err, "");  // no error line
+  const auto& matches = first.report["matches"];
+  const int wins = matches["wins"].get<int>();
+  EXPECT_EQ(wins + matches["defeats"].get<int>(), 3);
+  EXPECT_GE(wins, 1) << "the built-in player should survive some levels";
+  EXPECT_EQ(first.report["currentLevelId"].get<int>(), 1 + wins);
+  EXPECT_EQ(scenario.Stored("progress_level"), 1 + wins);
+  // Each match was started by a tap on Play and played to its end step.
+  EXPECT_EQ(first.report["state"], "EndGame");
+
+  const auto next = scenario.Play("", {"--seconds", "0.5"});
+  ASSERT_EQ(next.exitCode, 0);
+  EXPECT_EQ(next.report["currentLevelId"].get<int>(), 1 + wins);
+}
+
+}  // namespace

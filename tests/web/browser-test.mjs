@@ -1,0 +1,358 @@
+// The browser build end to end: Debian's chromium, driven by playwright-core with touch
+// emulation in a phone-sized viewport, plays the page served by web/serve.py. The page shows a
+// loading indicator while its bundle arrives, then "LEVEL 1"; a tap on Play starts a match;
+// hiding the page pauses it and a touch resumes it; a swipe reaches the game as one finger
+// (and moves the local player once it is a physics body), and so does a mouse drag; the frame
+// times the page measured are printed; a screenshot shows real content; a win (through the
+// page's test hook) is kept across a reload. Prints one line per check and a closing
+// "N passed, N failed" line; exits 1 when a check fails.
+//
+// Usage: node browser-test.mjs SITE_DIR   (REPO/build/web/site)
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const site = path.resolve(process.argv[2] ?? 'build/web/site');
+const repo = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+const artifacts = path.join(site, '..', 'test-artifacts');
+const phone = { width: 390, height: 844 };
+const downloadBudget = 6 * 1024 * 1024;
+const measureSeconds = 5;
+
+let passed = 0;
+let failed = 0;
+function check(ok, what, detail = '') {
+  if (ok) {
+    passed++;
+    console.log(`ok - ${what}${detail ? ` (${detail})` : ''}`);
+  } else {
+    failed++;
+    console.log(`not ok - ${what}${detail ? `: ${detail}` : ''}`);
+  }
+  return ok;
+}
+
+// Decodes an 8-bit, non-interlaced PNG (what chromium's screenshots are) into RGBA rows.
+function decodePng(buffer) {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let colorType = 0;
+  const data = [];
+  while (at < buffer.length) {
+    const length = buffer.readUInt32BE(at);
+    const type = buffer.toString('latin1', at + 4, at + 8);
+    const body = buffer.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0)
+        throw new Error('only 8-bit non-interlaced PNGs are read');
+      colorType = body[9];
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const channels = { 2: 3, 6: 4 }[colorType];
+  if (!channels)
+    throw new Error(`PNG colour type ${colorType} is not read`);
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rgba = Buffer.alloc(width * height * 4);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? line[i - channels] : 0;
+      const up = previous[i];
+      const upLeft = i >= channels ? previous[i - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = left;
+      else if (filter === 2) add = up;
+      else if (filter === 3) add = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - upLeft);
+        add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      line[i] = (line[i] + add) & 0xff;
+    }
+    for (let x = 0; x < width; x++) {
+      for (let c = 0; c < 4; c++)
+        rgba[(y * width + x) * 4 + c] = c < channels ? line[x * channels + c] : 255;
+    }
+    previous = line;
+  }
+  return { width, height, rgba };
+}
+
+// How varied a picture is: its distinct colours (to 5 bits a channel) and the share of its
+// most common one.
+function colourSpread(png) {
+  const counts = new Map();
+  const pixels = png.width * png.height;
+  for (let i = 0; i < pixels; i++) {
+    const key = ((png.rgba[i * 4] >> 3) << 10) | ((png.rgba[i * 4 + 1] >> 3) << 5) |
+      (png.rgba[i * 4 + 2] >> 3);
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+  }
+  const top = Math.max(...counts.values());
+  return { colours: counts.size, topShare: top / pixels };
+}
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    // The server goes with this test however it ends.
+    const server = spawn('python3',
+      [path.join(repo, 'web/serve.py'), site, '--port', '0', '--stop-with-parent'],
+      { stdio: ['ignore', 'pipe', 'pipe'] });
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out);
+      if (m)
+        resolve({ server, url: m[0] });
+    });
+    server.stderr.on('data', () => {});
+    server.on('exit', (code) => reject(new Error(`serve.py exited with ${code}: ${out}`)));
+  });
+}
+
+async function main() {
+  const files = ['index.html', 'arena-data.js', 'arena.js', 'arena.wasm', 'arena.data'];
+  const total = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+  check(total <= downloadBudget, 'the download fits the 6 MB budget',
+    `${(total / 1048576).toFixed(2)} MB`);
+
+  fs.mkdirSync(artifacts, { recursive: true });
+  const { server, url } = await startServer();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'arena-chromium-'));
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
+    '--no-first-run', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync'];
+  if (process.getuid && process.getuid() === 0)
+    args.push('--no-sandbox');
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.ARENA_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args,
+    viewport: phone,
+    deviceScaleFactor: 3,
+    isMobile: true,
+    hasTouch: true,
+  });
+  try {
+    const page = context.pages()[0] ?? await context.newPage();
+    const pageErrors = [];
+    page.on('pageerror', (e) => pageErrors.push(e.message));
+    page.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
+    const state = () => page.evaluate(() => window.arenaState());
+    const until = (test, what, timeout = 15000) =>
+      page.waitForFunction(test, null, { timeout, polling: 50 }).then(() => true, () => {
+        console.log(`  (timed out waiting for ${what})`);
+        return false;
+      });
+
+    // Loading: the bundle is held back a moment, so the indicator can be seen waiting for it.
+    let releaseBundle;
+    const bundleHeld = new Promise((resolve) => { releaseBundle = resolve; });
+    await page.route('**/arena.data', async (route) => {
+      await bundleHeld;
+      await route.continue();
+    });
+    const loadStart = Date.now();
+    await page.goto(`${url}?test`);
+    const waiting = await page.evaluate(() => ({
+      shown: getComputedStyle(document.getElementById('loading')).display !== 'none',
+      running: window.arenaState() !== null,
+    }));
+    check(waiting.shown && !waiting.running, 'a loading indicator shows while the bundle arrives');
+    releaseBundle();
+    const loaded = await until(() => window.arenaState && window.arenaState() !== null,
+      'the game to run', 60000);
+    check(loaded, 'the page loads and runs the game', `${Date.now() - loadStart} ms`);
+    if (!loaded)
+      return;
+    const meta = await page.evaluate(() => ({
+      viewport: document.querySelector('meta[name=viewport]')?.content ?? '',
+      touchAction: getComputedStyle(document.body).touchAction,
+      scrolls: document.documentElement.scrollHeight > innerHeight,
+      loadingShown: getComputedStyle(document.getElementById('loading')).display !== 'none',
+    }));
+    check(/user-scalable=no/.test(meta.viewport) && meta.touchAction === 'none' && !meta.scrolls,
+      'the page neither zooms nor scrolls', `touch-action ${meta.touchAction}`);
+    check(!meta.loadingShown, 'the loading indicator is gone once the game runs');
+
+    // The menu.
+    await until(() => (window.arenaState()?.screen.texts ?? []).some((t) => t.text === 'LEVEL 1'),
+      'LEVEL 1');
+    let s = await state();
+    const label = s.screen.texts.find((t) => /^LEVEL \d+$/.test(t.text));
+    check(label?.text === 'LEVEL 1', 'the menu shows LEVEL 1', `state ${s.state}`);
+
+    // Play.
+    const play = s.screen.buttons.find((b) => b.object === 'PlayButton');
+    if (!check(!!play, 'the menu shows the Play button'))
+      return;
+    const [px, py, pw, ph] = play.rect;
+    await page.touchscreen.tap(px + pw / 2, py + ph / 2);
+    const playing = await until(() => window.arenaState().state === 'Playing', 'Playing');
+    s = await state();
+    check(playing, 'a tap on Play starts a match', `state ${s.state}`);
+
+    // Hidden page: game time stands still until the next touch.
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    const hiddenAt = (await state()).time;
+    await page.waitForTimeout(400);
+    s = await state();
+    check(s.paused && s.time === hiddenAt, 'a hidden page stops game time',
+      `paused ${s.paused}, time ${hiddenAt.toFixed(3)} -> ${s.time.toFixed(3)}`);
+    await page.evaluate(() => {
+      delete document.hidden;
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.touchscreen.tap(phone.width / 2, phone.height * 0.15);
+    await page.waitForTimeout(300);
+    s = await state();
+    check(!s.paused && s.time > hiddenAt, 'the next touch resumes it');
+
+    // A swipe: one finger down, dragged up the screen, held, lifted.
+    const before = s.localPlayer?.position ?? null;
+    const cdp = await context.newCDPSession(page);
+    const from = { x: phone.width / 2, y: phone.height * 0.7 };
+    const to = { x: phone.width / 2, y: phone.height * 0.5 };
+    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+      { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+    // A finger's first frame shows it where it is by then, so the drag waits for that frame.
+    const beganSince = (frame) => page.waitForFunction((after) =>
+      window.arenaState().touches.some((t) => t.phase === 'began' && t.frame > after), frame,
+    { timeout: 5000, polling: 20 }).catch(() => {});
+    const lastFrameOf = (st) => (st.touches.length ? st.touches[st.touches.length - 1].frame : 0);
+    await touch('touchStart', from);
+    await beganSince(lastFrameOf(s));
+    for (let i = 1; i <= 10; i++) {
+      await touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
+      await page.waitForTimeout(30);
+    }
+    await page.waitForTimeout(800);
+    await touch('touchEnd', null);
+    await page.waitForTimeout(300);
+    s = await state();
+    const seen = s.touches.filter((t) => t.finger === 0);
+    const began = seen.findLast((t) => t.phase === 'began');
+    const ended = seen.findLast((t) => t.phase === 'ended');
+    const moves = seen.filter((t) => t.phase === 'moved' && began && t.frame > began.frame);
+    // Page points to reference pixels: the letterboxed 1080x1920 screen, y up.
+    const scale = Math.min(phone.width / 1080, phone.height / 1920);
+    const offsetY = (phone.height - 1920 * scale) / 2;
+    const toReference = (p) => [p.x / scale, (phone.height - p.y - offsetY) / scale];
+    const near = (a, b) => Math.abs(a[0] - b[0]) < 4 && Math.abs(a[1] - b[1]) < 4;
+    check(began && ended && moves.length >= 3 && near(began.position, toReference(from)) &&
+      near(ended.position, toReference(to)),
+    'a swipe reaches the game as one finger in reference pixels',
+    began && ended ? `began ${began.position.map(Math.round)}, ${moves.length} moves, ended ` +
+      `${ended.position.map(Math.round)}` : JSON.stringify(seen.slice(-4)));
+    const after = s.localPlayer?.position ?? null;
+    if (s.localPlayerHasBody) {
+      const moved = before && after ? Math.hypot(after[0] - before[0], after[2] - before[2]) : 0;
+      check(moved > 0.3, 'the swipe moves the local player', `${moved.toFixed(2)} m across the floor`);
+    } else {
+      console.log('  (the local player is not a physics body in this content yet: its movement ' +
+        `is not checked; position ${JSON.stringify(after)})`);
+    }
+
+    // The mouse is one finger too: a drag with the left button down.
+    const lastFrame = lastFrameOf(s);
+    await page.mouse.move(to.x, to.y);
+    await page.mouse.down();
+    await beganSince(lastFrame);
+    await page.mouse.move(from.x, from.y, { steps: 5 });
+    await page.mouse.up();
+    await page.waitForTimeout(300);
+    s = await state();
+    const dragged = s.touches.filter((t) => t.frame > lastFrame);
+    const mouseBegan = dragged.find((t) => t.phase === 'began');
+    const mouseEnded = dragged.findLast((t) => t.phase === 'ended');
+    check(mouseBegan && mouseEnded && mouseBegan.finger === mouseEnded.finger &&
+      near(mouseBegan.position, toReference(to)) && near(mouseEnded.position, toReference(from)) &&
+      dragged.every((t) => t.finger === mouseBegan.finger),
+    'a mouse drag reaches the game as one finger', `${dragged.length} touch changes`);
+
+    // Frame times on the first level, measured by the page itself.
+    const first = await page.evaluate(() => window.arenaFrameTimes());
+    await page.waitForTimeout(measureSeconds * 1000);
+    const times = await page.evaluate(() => window.arenaFrameTimes());
+    s = await state();
+    const drawn = times.frames - first.frames;
+    const intervals = times.intervalsMs.slice(-drawn);
+    const work = times.workMs.slice(-drawn);
+    const mean = intervals.reduce((a, b) => a + b, 0) / intervals.length;
+    const fps = 1000 / mean;
+    console.log(`  frame times over ${measureSeconds} s of play on level ${s.currentLevelId} ` +
+      `(${drawn} frames, ${s.page[0]}x${s.page[1]} page pixels at pixel ratio ${s.pixelRatio}): ` +
+      `${fps.toFixed(1)} fps; interval mean ${mean.toFixed(2)} ms, median ` +
+      `${percentile(intervals, 0.5).toFixed(2)}, 95th ${percentile(intervals, 0.95).toFixed(2)}, ` +
+      `max ${Math.max(...intervals).toFixed(2)} ms; work in the frame mean ` +
+      `${(work.reduce((a, b) => a + b, 0) / work.length).toFixed(2)} ms, 95th ` +
+      `${percentile(work, 0.95).toFixed(2)} ms`);
+    console.log(fps >= 57 ? '  the page holds 60 fps' :
+      '  the page stays below 60 fps here: headless chromium draws WebGL and composites the page ' +
+      'with SwiftShader on the CPU, and the work in the frame includes waiting for that drawing ' +
+      '(the UI renderer reads GL state back once a frame)');
+    check(s.state === 'Playing', 'the match is still on after the measurement', `state ${s.state}`);
+
+    // A screenshot with real content.
+    const shot = await page.screenshot({ path: path.join(artifacts, 'playing.png') });
+    const spread = colourSpread(decodePng(shot));
+    check(spread.colours >= 16 && spread.topShare < 0.9, 'the screenshot shows real content',
+      `${spread.colours} colours, the commonest covers ${(100 * spread.topShare).toFixed(0)}%`);
+
+    // A win is kept across a reload.
+    const answer = await page.evaluate(() => window.arenaCommand('win'));
+    const saved = await until(() => window.arenaState().progress?.currentLevel === 2,
+      'the won match to be saved');
+    const stored = await page.evaluate(() => localStorage.getItem('progress_level'));
+    check(answer === '' && saved && stored === '2', 'a won match advances and stores the level',
+      `progress_level ${stored}`);
+    await page.unroute('**/arena.data');
+    await page.reload();
+    await until(() => window.arenaState && window.arenaState() !== null, 'the reloaded game', 60000);
+    await until(() => (window.arenaState()?.screen.texts ?? []).some((t) => t.text === 'LEVEL 2'),
+      'LEVEL 2');
+    s = await state();
+    check(s.progress?.currentLevel === 2 &&
+      s.screen.texts.some((t) => t.text === 'LEVEL 2'), 'a reload keeps the progress',
+    `level ${s.progress?.currentLevel}`);
+
+    check(pageErrors.length === 0, 'the page reports no errors', pageErrors.slice(0, 3).join(' | '));
+  } finally {
+    await context.close();
+    server.kill();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+try {
+  await main();
+} catch (e) {
+  check(false, 'the browser test runs', e.stack ?? String(e));
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed === 0 && passed > 0 ? 0 : 1);
