@@ -406,15 +406,20 @@ class Dodger {
       if (!c->moving || c->moveSpeed <= 0)
         continue;
       float half = 0.3f;
+      float ahead = c->moveSpeed * 1.6f;
       if (const auto* sphere = c->Owner().GetComponent<engine::SphereCollider>())
         half = sphere->radius;
-      if (const auto* box = c->Owner().GetComponent<engine::BoxCollider>())
+      // A beam sweeps wide and slowly: seen from afar, left round its nearer end.
+      if (const auto* box = c->Owner().GetComponent<engine::BoxCollider>()) {
         half = 0.5f * std::max(box->size.x, box->size.z);
-      push += OutOfLine(at, c->Owner().Position(), c->moveDirection, half, c->moveSpeed * 1.6f);
+        ahead = 12;
+      }
+      push += OutOfLine(at, c->Owner().Position(), c->moveDirection, half, ahead);
     }
+    // Back toward the middle only while nothing threatens, so no pull holds it in harm's way.
     const float fromMiddle = glm::length(at);
-    if (fromMiddle > 2.8f)
-      push -= at / fromMiddle * (fromMiddle - 2.8f) * 0.8f;
+    if (glm::length(push) < 0.15f && fromMiddle > 4.0f)
+      push -= at / fromMiddle * (fromMiddle - 4.0f) * 0.8f;
     if (glm::length(push) > 0.15f) {
       player_->Move(glm::normalize(push));
     } else {
