@@ -143,17 +143,10 @@ SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObjec
                                       LoadContext& ctx) {
   if (!node.is_object())
     ctx.Fail("expected an object node, found " + node.dump());
-  static const char* kKeys[] = {"name",     "tag",   "layer",      "active",   "position",
-                                "rotation", "scale", "components", "children", "template"};
-  for (auto it = node.begin(); it != node.end(); ++it) {
-    bool known = false;
-    for (const char* k : kKeys)
-      known |= it.key() == k;
-    if (!known) {
-      LoadContext::Scope at(ctx, it.key());
-      ctx.Fail("unknown key " + Quote(it.key()) + " of an object");
-    }
-  }
+  static const char* kKeys[] = {"name",     "tag",      "layer", "active",
+                                "position", "rotation", "scale", "components",
+                                "children", "template", "edits"};
+  CheckKeys(node, kKeys, ctx);
 
   SceneObject* object;
   if (node.contains("template")) {
@@ -165,43 +158,88 @@ SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObjec
       ctx.Fail("template " + Quote(t->Path()) + " contains itself");
     object = &CloneTree(scene, *t, parent);
   } else {
+    if (node.contains("edits")) {
+      LoadContext::Scope at(ctx, "edits");
+      ctx.Fail("only an instance of a template can be edited");
+    }
     object = &scene.CreateObject("Object", parent);
   }
+  ApplyNode(node, scene, *object, ctx, false);
+  if (node.contains("edits")) {
+    LoadContext::Scope at(ctx, "edits");
+    const Json& list = node["edits"];
+    if (!list.is_array())
+      ctx.Fail("expected a list of edits");
+    static const char* kEditKeys[] = {"path",     "name",     "tag",   "layer",      "active",
+                                      "position", "rotation", "scale", "components", "children"};
+    for (size_t i = 0; i < list.size(); ++i) {
+      LoadContext::Scope item(ctx, i);
+      const Json& edit = list[i];
+      if (!edit.is_object() || !edit.contains("path") || !edit["path"].is_string())
+        ctx.Fail("an edit needs a text \"path\"");
+      CheckKeys(edit, kEditKeys, ctx);
+      const std::string path = edit["path"].get<std::string>();
+      SceneObject* target = object->Find(path);
+      if (!target) {
+        LoadContext::Scope at(ctx, "path");
+        ctx.Fail("no object at path " + Quote(path) + " in the instance");
+      }
+      ApplyNode(edit, scene, *target, ctx, true);
+    }
+  }
+  return *object;
+}
+
+void AssetDatabase::CheckKeys(const Json& node, std::span<const char* const> keys,
+                              LoadContext& ctx) {
+  for (auto it = node.begin(); it != node.end(); ++it) {
+    bool known = false;
+    for (const char* k : keys)
+      known |= it.key() == k;
+    if (!known) {
+      LoadContext::Scope at(ctx, it.key());
+      ctx.Fail("unknown key " + Quote(it.key()) + " of an object");
+    }
+  }
+}
+
+void AssetDatabase::ApplyNode(const Json& node, Scene& scene, SceneObject& object, LoadContext& ctx,
+                              bool edit) {
   if (node.contains("name")) {
     LoadContext::Scope at(ctx, "name");
-    FieldTraits<std::string>::Read(node["name"], object->name, ctx);
+    FieldTraits<std::string>::Read(node["name"], object.name, ctx);
   }
   if (node.contains("tag")) {
     LoadContext::Scope at(ctx, "tag");
-    FieldTraits<std::string>::Read(node["tag"], object->tag, ctx);
+    FieldTraits<std::string>::Read(node["tag"], object.tag, ctx);
   }
   if (node.contains("layer")) {
     LoadContext::Scope at(ctx, "layer");
-    object->layer = ReadLayer(node["layer"], ctx);
+    object.layer = ReadLayer(node["layer"], ctx);
   }
   if (node.contains("position")) {
     LoadContext::Scope at(ctx, "position");
     Vec3 p;
     FieldTraits<Vec3>::Read(node["position"], p, ctx);
-    object->SetLocalPosition(p);
+    object.SetLocalPosition(p);
   }
   if (node.contains("rotation")) {
     LoadContext::Scope at(ctx, "rotation");
     Quat q;
     FieldTraits<Quat>::Read(node["rotation"], q, ctx);
-    object->SetLocalRotation(q);
+    object.SetLocalRotation(q);
   }
   if (node.contains("scale")) {
     LoadContext::Scope at(ctx, "scale");
     Vec3 s;
     FieldTraits<Vec3>::Read(node["scale"], s, ctx);
-    object->SetLocalScale(s);
+    object.SetLocalScale(s);
   }
   if (node.contains("active")) {
     LoadContext::Scope at(ctx, "active");
     bool active = true;
     FieldTraits<bool>::Read(node["active"], active, ctx);
-    object->SetActive(active);
+    object.SetActive(active);
   }
   if (node.contains("components")) {
     LoadContext::Scope at(ctx, "components");
@@ -225,14 +263,24 @@ SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObjec
         ctx.Fail(Quote(typeName) + " is a " + KindName(type->Kind()) +
                  (type->CanCreate() ? "" : " that cannot be created") + ", not a component");
       }
-      std::unique_ptr<Component> made = type->CreateComponent();
+      // An edit changes the instance's own component of the type; anything else adds one.
+      Component* attached = nullptr;
+      if (edit) {
+        for (const auto& existing : object.Components()) {
+          if (existing->Type() == type) {
+            attached = existing.get();
+            break;
+          }
+        }
+      }
+      if (!attached)
+        attached = object.Attach(type->CreateComponent(), type, false);
       if (c.contains("enabled")) {
         LoadContext::Scope at(ctx, "enabled");
         bool enabled = true;
         FieldTraits<bool>::Read(c["enabled"], enabled, ctx);
-        made->SetEnabled(enabled);
+        attached->SetEnabled(enabled);
       }
-      Component* attached = object->Attach(std::move(made), type, false);
       ReadFields(*type, static_cast<Component*>(attached), c, ctx, {"type", "enabled"});
       if (loading_)
         loading_->emplace_back(attached, ctx.Pointer());
@@ -245,10 +293,9 @@ SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObjec
       ctx.Fail("expected a list of children");
     for (size_t i = 0; i < list.size(); ++i) {
       LoadContext::Scope item(ctx, i);
-      BuildNode(list[i], scene, object, ctx);
+      BuildNode(list[i], scene, &object, ctx);
     }
   }
-  return *object;
 }
 
 void AssetDatabase::CheckRequired(const std::vector<std::pair<Component*, std::string>>& loaded,

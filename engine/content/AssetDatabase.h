@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,7 +43,9 @@ class AssetDatabase {
   const ContentSource& Source() const { return *source_; }
 
   /// Builds one object node (and its subtree) of `ctx`'s file under `parent`. Used for template
-  /// and scene files alike; Awake is left to the caller.
+  /// and scene files alike; Awake is left to the caller. A node naming a `template` may list
+  /// `edits`: each names an object of the instance by its `path` and changes its keys, its
+  /// components of the types given (adding those it lacks) and adds children.
   SceneObject& BuildNode(const nlohmann::json& node, Scene& scene, SceneObject* parent,
                          LoadContext& ctx);
   /// Reads the described fields of `owner` from a JSON object, skipping `reserved` keys.
@@ -57,6 +60,11 @@ class AssetDatabase {
 
  private:
   nlohmann::json ReadJson(const std::string& path, const LoadContext* referrer);
+  static void CheckKeys(const nlohmann::json& node, std::span<const char* const> keys,
+                        LoadContext& ctx);
+  // Reads a node's keys onto `object`; in an edit, components change those of their type.
+  void ApplyNode(const nlohmann::json& node, Scene& scene, SceneObject& object, LoadContext& ctx,
+                 bool edit);
   void CheckRequired(const std::vector<std::pair<Component*, std::string>>& loaded,
                      LoadContext& ctx);
 

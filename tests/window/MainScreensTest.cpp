@@ -3,6 +3,7 @@
 // the screens it shows, the menu character's animation and the camera's viewpoint.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,7 +156,9 @@ TEST_F(MainScreens, CountDownAndFollowEveryCharacterWithANameTag) {
   TapPlay();
   StepSeconds(1.1);
   EXPECT_EQ(Text("Canvas/Countdown"), "3");
-  EXPECT_EQ(Text("Canvas/HUD/Level Time Left"), "30");
+  // Until play starts the HUD shows the whole of the first level's time.
+  EXPECT_EQ(Text("Canvas/HUD/Level Time Left"),
+            std::to_string(static_cast<int>(std::ceil(TheGame().levels.front()->time))));
   std::vector<std::string> names;
   for (const SceneObject* tag : Object("Canvas/Name Tags").Children())
     names.push_back(tag->GetComponentInChildren<engine::Text>()->text);

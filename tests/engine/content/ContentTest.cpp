@@ -135,6 +135,14 @@ const FaultCase kFaults[] = {
      "templates/bad.json", "/components/0", "required field \"needed\""},
     {"UnknownObjectKey", "templates/bad.json", R"({"children": [{"nmae": "typo"}]})",
      "templates/bad.json", "/children/0/nmae", "unknown key \"nmae\""},
+    {"EditOfAPlainObject", "templates/bad.json", R"({"edits": [{"path": "A"}]})",
+     "templates/bad.json", "/edits", "only an instance of a template"},
+    {"EditOfAMissingObject", "templates/bad.json",
+     R"({"template": "templates/good.json", "edits": [{"path": "Nope/Arm"}]})",
+     "templates/bad.json", "/edits/0/path", "no object at path \"Nope/Arm\""},
+    {"EditWithAnUnknownKey", "templates/bad.json",
+     R"({"template": "templates/good.json", "edits": [{"path": "", "template": "x"}]})",
+     "templates/bad.json", "/edits/0/template", "unknown key \"template\""},
     {"FaultInsideAReferencedTemplate", "templates/bad.json",
      ThingWith(R"("prefab": "templates/inner.json")"), "templates/inner.json",
      "/components/0/speed", "expected a number"},
@@ -149,6 +157,7 @@ TEST_P(ContentFaults, NameTheFileThePlaceAndTheProblem) {
   AddContent("templates/inner.json",
              R"({"components": [{"type": "Thing", "needed": "assets/tuning.json",
                  "speed": "slow"}]})");
+  AddContent("templates/good.json", R"({"name": "Good"})");
   try {
     Assets().LoadTemplate(c.file);
     FAIL() << "loading did not fail";
@@ -241,6 +250,39 @@ TEST_F(Content, NestedTemplatesAndAssetsOfTheSamePathAreShared) {
   EXPECT_EQ(one->GetComponent<Thing>()->needed, two->GetComponent<Thing>()->needed);
   EXPECT_EQ(Assets().LoadTemplate("templates/leaf.json"),
             Assets().LoadTemplate("templates/leaf.json"));
+}
+
+TEST_F(Content, EditsOfAnInstanceChangeItsPartsAndLeaveTheTemplateAlone) {
+  AddContent("templates/body.json", R"({"name": "Body", "components": [
+      {"type": "Thing", "needed": "assets/tuning.json", "speed": 1, "label": "plain"}],
+      "children": [{"name": "Head", "components": [
+        {"type": "Thing", "needed": "assets/tuning.json", "speed": 2, "count": 3}]}]})");
+  AddContent("templates/variant.json", R"({"template": "templates/body.json", "name": "Variant",
+      "children": [{"name": "Marker"}],
+      "edits": [
+        {"path": "", "components": [{"type": "Thing", "label": "fancy", "target": "Head/Hat"}]},
+        {"path": "Head", "scale": [2, 2, 2], "components": [{"type": "Thing", "speed": 9}],
+         "children": [{"name": "Hat", "components": [
+           {"type": "Thing", "needed": "assets/tuning.json", "peer": "Head"}]}]}]})");
+  SceneObject& v = engine::Instantiate(*scene, *Assets().LoadTemplate("templates/variant.json"));
+  SceneObject* head = v.Find("Head");
+  SceneObject* hat = v.Find("Head/Hat");
+  ASSERT_TRUE(head && hat && v.Find("Marker"));
+  // An edited component keeps what the edit leaves out; the object gets no second one.
+  EXPECT_EQ(v.GetComponents<Thing>().size(), 1u);
+  EXPECT_EQ(v.GetComponent<Thing>()->label, "fancy");
+  EXPECT_EQ(v.GetComponent<Thing>()->speed, 1.0f);
+  EXPECT_EQ(head->GetComponents<Thing>().size(), 1u);
+  EXPECT_EQ(head->GetComponent<Thing>()->speed, 9.0f);
+  EXPECT_EQ(head->GetComponent<Thing>()->count, 3);
+  EXPECT_EQ(head->LocalScale(), engine::Vec3(2));
+  // Paths in the edits name objects from the outer file's root.
+  EXPECT_EQ(v.GetComponent<Thing>()->target.Get(), hat);
+  EXPECT_EQ(hat->GetComponent<Thing>()->peer.Get(), head->GetComponent<Thing>());
+  SceneObject& plain = engine::Instantiate(*scene, *Assets().LoadTemplate("templates/body.json"));
+  EXPECT_EQ(plain.GetComponent<Thing>()->label, "plain");
+  EXPECT_EQ(plain.Find("Head")->GetComponent<Thing>()->speed, 2.0f);
+  EXPECT_EQ(plain.Find("Head/Hat"), nullptr);
 }
 
 }  // namespace
