@@ -9,7 +9,6 @@
 #include "app/runner/Script.h"
 #include "app/runner/Session.h"
 #include "app/runner/TextFiles.h"
-#include "app/sandbox/SandboxTypes.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 #include "engine/platform/GameWindow.h"
@@ -53,7 +52,6 @@ int main(int argc, char** argv) {
   }
 
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
-  arena::RegisterSandboxTypes();
   try {
     arena::Session session(options, std::move(script));
     if (!session.StoreOpen())

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "app/sandbox/DragMover.h"
+#include <cmath>
+#include <optional>
+
 #include "engine/render/MeshRenderer.h"
 #include "tests/window/WindowTest.h"
 
 namespace {
 
-using arena::testing::Describe;
 using arena::testing::LitColor;
 using arena::testing::LoadedScene;
 using arena::testing::Near;
@@ -15,71 +16,66 @@ using engine::Color;
 using engine::Vec2;
 using engine::Vec3;
 
-constexpr float kTolerance = 0.06f;
+constexpr float kTolerance = 0.08f;
+constexpr int kFrames = 100;
 
-// A finger put down at (300, 900), dragged to (700, 950) and lifted, in reference pixels.
+// A finger put down, dragged right and held there for a second, then lifted: the character
+// walks right while it is held.
 constexpr const char* kDragScript =
     "0.1 touch began 300 900\n"
     "0.2 touch moved 450 900\n"
-    "0.3 touch moved 700 950\n"
-    "0.4 touch ended 700 950\n";
-constexpr Vec2 kDrag{400, 50};
+    "1.2 touch moved 460 900\n"
+    "1.3 touch ended 460 900\n";
 
-// What stands at a floor position in the drag scene's picture: the box's lit top, or the floor.
-struct Sight {
-  Color box;
-  Color floor;
-};
-
-Sight Expected(LoadedScene& scene) {
-  engine::SceneObject& box = scene.Object("Box");
-  const engine::DirectionalLight& sun = scene.Light();
-  const Color boxColor = box.GetComponent<engine::MeshRenderer>()->sharedMaterial->color;
-  const Color floorColor =
-      scene.Object("Floor").GetComponent<engine::MeshRenderer>()->sharedMaterial->color;
-  return {LitColor(boxColor, sun, Vec3(0, 1, 0)), LitColor(floorColor, sun, Vec3(0, 1, 0))};
+// The centre, in picture pixels, of everything drawn over the floor: the character, as the drag
+// scene has nothing else on it and casts no shadows.
+std::optional<Vec2> CharacterCentre(const Picture& picture, Color floor, Color background) {
+  Vec2 sum{0};
+  int count = 0;
+  for (int y = 0; y < picture.Height(); ++y) {
+    for (int x = 0; x < picture.Width(); ++x) {
+      const Color c = picture.At(x, y);
+      if (Near(c, floor, kTolerance) || Near(c, background, kTolerance))
+        continue;
+      sum += Vec2(x, y);
+      ++count;
+    }
+  }
+  if (count == 0)
+    return std::nullopt;
+  return sum / float(count);
 }
 
-class ScriptedTouch : public arena::testing::WindowTest {
- protected:
-  // The box's top at `position`, as the picture shows it.
-  Color TopAt(const Picture& picture, LoadedScene& scene, Vec3 position) {
-    return picture.MeanAt(scene.Project(position + Vec3(0, 0.5f, 0)));
-  }
-};
+class ScriptedTouch : public arena::testing::WindowTest {};
 
-TEST_F(ScriptedTouch, DragMovesTheBoxInThePicture) {
-  // A stand-in for the character until it walks: DragMover slides the box with the finger.
+TEST_F(ScriptedTouch, DragWalksTheCharacterAcrossThePicture) {
   const std::string script = dir.Write("drag.txt", kDragScript);
   LoadedScene scene(ARENA_CONTENT_DIR, "test_drag");
-  engine::SceneObject& box = scene.Object("Box");
-  const float unitsPerPixel = box.GetComponent<arena::DragMover>()->unitsPerPixel;
-  const Vec3 start = box.Position();
-  const Vec3 end = start + Vec3(kDrag.x, 0, kDrag.y) * unitsPerPixel;
-  const Sight sight = Expected(scene);
+  const Color floorColor =
+      scene.Object("Floor").GetComponent<engine::MeshRenderer>()->sharedMaterial->color;
+  const Color floor = LitColor(floorColor, scene.Light(), Vec3(0, 1, 0));
+  const Color background = scene.Camera().backgroundColor;
+  const Vec3 start = scene.Object("LocalPlayer").Position();
 
-  const Picture still = Shoot(ARENA_CONTENT_DIR, "test_drag", 40);
-  const Picture dragged = Shoot(ARENA_CONTENT_DIR, "test_drag", 40, {"--script", script});
+  const Picture still = Shoot(ARENA_CONTENT_DIR, "test_drag", kFrames);
+  const Picture dragged = Shoot(ARENA_CONTENT_DIR, "test_drag", kFrames, {"--script", script});
   ASSERT_FALSE(still.Empty());
   ASSERT_FALSE(dragged.Empty());
+  const Vec2 startPixel = still.ToPicture(scene.Project(start));
+  // How far one world unit to the right (the drag's direction) moves a point in the picture.
+  const Vec2 unitRight = still.ToPicture(scene.Project(start + Vec3(1, 0, 0))) - startPixel;
+  ASSERT_GT(unitRight.x, 0) << "the drag scene's camera must look with world +X to the right";
 
-  struct Case {
-    const char* name;
-    const Picture& picture;
-    Vec3 at;
-    Color wanted;
-  };
-  const Case cases[] = {
-      {"untouched box at its start", still, start, sight.box},
-      {"nothing yet where the drag ends", still, end, sight.floor},
-      {"dragged box at the end of the drag", dragged, end, sight.box},
-      {"nothing left at the start", dragged, start, sight.floor},
-  };
-  for (const Case& c : cases) {
-    const Color seen = TopAt(c.picture, scene, c.at);
-    EXPECT_TRUE(Near(seen, c.wanted, kTolerance))
-        << c.name << ": expected " << Describe(c.wanted) << ", seen " << Describe(seen);
-  }
+  const std::optional<Vec2> before = CharacterCentre(still, floor, background);
+  const std::optional<Vec2> after = CharacterCentre(dragged, floor, background);
+  ASSERT_TRUE(before) << "no character in the untouched picture";
+  ASSERT_TRUE(after) << "no character in the dragged picture";
+  // Untouched, the character stands where the scene puts it.
+  EXPECT_NEAR(before->x, startPixel.x, unitRight.x * 0.5f);
+  // Dragged, it has walked right by more than two units and kept its depth on the floor.
+  const Vec2 moved = *after - *before;
+  EXPECT_GT(moved.x, 2 * unitRight.x) << "moved " << moved.x << " px, a unit is " << unitRight.x;
+  EXPECT_LT(std::abs(moved.y), std::abs(moved.x) / 4) << "walked " << moved.y << " px up or down";
 }
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/sandbox/SandboxTypes.h"
 #include "engine/Engine.h"
 #include "engine/content/ContentSource.h"
 #include "engine/platform/ImageFile.h"
 #include "engine/ui/ReferenceScreen.h"
+#include "game/GameTypes.h"
 
 namespace arena::testing {
 
@@ -53,7 +53,7 @@ engine::Color Picture::MeanAt(engine::Vec2 reference) const {
 
 LoadedScene::LoadedScene(const std::string& contentDir, const std::string& sceneName) {
   engine::RegisterEngineTypes();
-  RegisterSandboxTypes();
+  RegisterGameTypes();
   assets_ = std::make_unique<engine::AssetDatabase>(
       std::make_unique<engine::DirectorySource>(contentDir));
   scene_ = std::make_unique<engine::Scene>();
