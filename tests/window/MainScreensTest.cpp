@@ -3,6 +3,7 @@
 // the screens it shows, the menu character's animation and the camera's viewpoint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -12,10 +13,12 @@
 #include "engine/content/ContentSource.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/DirectionalLight.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/character/Player.h"
 #include "game/character/PlayerSkin.h"
+#include "game/hazards/CannonSpawner.h"
 #include "game/match/FXController.h"
 #include "game/match/Game.h"
 #include "game/match/MenuScene.h"
@@ -206,6 +209,30 @@ TEST_F(MainScreens, LightTheMenuStageAndTheArenaEachWithItsOwnLight) {
   TapPlay();
   StepSeconds(1.1);
   EXPECT_EQ(&engine::DirectionalLight::Main(*scene)->Owner(), &Object("Arena Sun"));
+}
+
+TEST_F(MainScreens, OutlineTheCannonRingOfTheLevelBeingPlayed) {
+  Start();
+  TapPlay();
+  StepSeconds(1.1);
+  const auto* line = Object("Game").GetComponent<engine::LineRenderer>();
+  ASSERT_TRUE(line);
+  const auto* spawner = TheGame().currentLevel()->Owner().GetComponent<CannonSpawner>();
+  ASSERT_TRUE(spawner);
+  const auto& ring = spawner->spawnPointsData();
+  ASSERT_GE(ring.size(), 4u);
+  // A closed outline: one corner per ring point, and back to the first.
+  ASSERT_EQ(line->PositionCount(), static_cast<int>(ring.size()) + 1);
+  EXPECT_EQ(line->GetPosition(0), line->GetPosition(line->PositionCount() - 1));
+  for (int i = 0; i < line->PositionCount() - 1; ++i) {
+    const engine::Vec3 corner = line->GetPosition(i);
+    EXPECT_TRUE(std::any_of(ring.begin(), ring.end(),
+                            [&](const auto& point) {
+                              return point.obj &&
+                                     glm::distance(point.obj->Owner().Position(), corner) < 1e-4f;
+                            }))
+        << "corner " << i << " is no ring point";
+  }
 }
 
 }  // namespace
