@@ -30,21 +30,13 @@ int main(int argc, char** argv) {
     return BadUsage(parsed.error);
   const arena::RunOptions& options = parsed.options;
 
-  std::vector<arena::ScriptCommand> script;
-  if (options.scriptFile) {
-    std::string text;
-    if (!arena::ReadTextFile(*options.scriptFile, text)) {
-      return BadUsage("cannot read the script " + *options.scriptFile);
-    }
-    arena::ParsedScript ps = arena::ParseScript(text);
-    if (!ps.error.empty())
-      return BadUsage(ps.error);
-    script = std::move(ps.commands);
-  }
+  arena::ParsedScript script = arena::ReadScript(options.scriptFile);
+  if (!script.error.empty())
+    return BadUsage(script.error);
 
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   try {
-    arena::Session session(options, std::move(script));
+    arena::Session session(options, std::move(script.commands));
     if (!session.StoreOpen()) {
       std::fprintf(stderr, "arena-sim: the progress store cannot be opened\n");
       return 1;

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app/runner/Options.h"
+#include "app/runner/TextFiles.h"
 
 namespace arena {
 
@@ -84,6 +85,15 @@ ParsedScript ParseScript(const std::string& text) {
     out.commands.push_back(std::move(c));
   }
   return out;
+}
+
+ParsedScript ReadScript(const std::optional<std::string>& scriptFile) {
+  if (!scriptFile)
+    return {};
+  std::string text;
+  if (!ReadTextFile(*scriptFile, text))
+    return {{}, "cannot read the script " + *scriptFile};
+  return ParseScript(text);
 }
 
 }  // namespace arena

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,9 @@ struct ParsedScript {
 /// '#' starts a comment. Commands: findgame, win, defeat, gotomenu, touch PHASE X Y,
 /// fingers N, kill local, kill enemy I, quit.
 ParsedScript ParseScript(const std::string& text);
+
+/// The script a run was given with --script (none without one), read and parsed; the error
+/// names an unreadable file or the bad line.
+ParsedScript ReadScript(const std::optional<std::string>& scriptFile);
 
 }  // namespace arena
