@@ -23,6 +23,10 @@ namespace engine::platform {
 namespace {
 
 constexpr size_t kMeshKinds = static_cast<size_t>(PrimitiveMesh::Quad) + 1;
+constexpr size_t kMeshDetails = static_cast<size_t>(MeshDetail::Coarse) + 1;
+// A round shape drawn smaller than this (its bounding sphere's diameter, in pixels) is drawn
+// coarse: its outline still looks round, with an eighth of the triangles.
+constexpr float kCoarseBelowPixels = 20;
 constexpr GLuint kModelLocation = 3;  // four vec4 columns, one per instance
 
 const void* ByteOffset(size_t bytes) {
@@ -36,10 +40,12 @@ struct GpuMesh {
   GLsizei indexCount = 0;
   Vec3 boundsMin{0};
   Vec3 boundsMax{0};
+  float radius = 0;  // of the sphere about the origin that holds every vertex
 };
 
 struct MeshItem {
   PrimitiveMesh mesh = PrimitiveMesh::Box;
+  MeshDetail detail = MeshDetail::Fine;
   const Material* material = nullptr;
   bool receiveShadows = true;
   Mat4 model{1};
@@ -75,16 +81,24 @@ struct LightSetup {
   bool castsShadows = false;
 };
 
+bool SameMesh(const MeshItem& a, const MeshItem& b) {
+  return a.mesh == b.mesh && a.detail == b.detail;
+}
+
+bool MeshFirst(const MeshItem& a, const MeshItem& b) {
+  return a.mesh != b.mesh ? a.mesh < b.mesh : a.detail < b.detail;
+}
+
 bool MeshOrder(const MeshItem& a, const MeshItem& b) {
-  if (a.mesh != b.mesh)
-    return a.mesh < b.mesh;
+  if (!SameMesh(a, b))
+    return MeshFirst(a, b);
   if (a.material != b.material)
     return std::less<const Material*>()(a.material, b.material);
   return a.receiveShadows < b.receiveShadows;
 }
 
 bool SameGroup(const MeshItem& a, const MeshItem& b) {
-  return a.mesh == b.mesh && a.material == b.material && a.receiveShadows == b.receiveShadows;
+  return SameMesh(a, b) && a.material == b.material && a.receiveShadows == b.receiveShadows;
 }
 
 Vec3 Rgb(Color c) {
@@ -110,7 +124,7 @@ struct SceneRenderer::Impl {
   GLint flatViewProjection = -1;
   GLint flatTexture = -1;
   GLint flatDepthLightMatrix = -1;
-  std::array<GpuMesh, kMeshKinds> meshes;
+  std::array<std::array<GpuMesh, kMeshDetails>, kMeshKinds> meshes;
   GLuint instanceBuffer = 0;
   GLuint flatVao = 0;
   GLuint flatBuffer = 0;
@@ -134,13 +148,16 @@ struct SceneRenderer::Impl {
 
   void Create();
   void Destroy();
-  void CreateMesh(PrimitiveMesh kind);
-  void Gather(const Scene& scene, Vec3 eye, const Camera& camera);
+  void CreateMesh(PrimitiveMesh kind, MeshDetail detail);
+  const GpuMesh& Mesh(const MeshItem& item) const {
+    return meshes[static_cast<size_t>(item.mesh)][static_cast<size_t>(item.detail)];
+  }
+  void Gather(const Scene& scene, Vec3 eye, const Camera& camera, float pixelsPerUnitAtOne);
   void AddSprite(const SpriteRenderer& sprite, const Camera& camera, Vec3 eye);
   void AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide);
   Mat4 FitLight(const LightSetup& light, float& texelWorld) const;
   void DrawShadowPass(const Mat4& lightMatrix);
-  void DrawInstances(PrimitiveMesh kind, size_t first, size_t count);
+  void DrawInstances(const GpuMesh& mesh, size_t first, size_t count);
   void UseMaterial(const Material* material, bool receiveShadows);
   void DrawFlat(const FlatRange& range);
   GLuint Sampler(bool repeat, TextureFilter filter) const {
@@ -148,9 +165,9 @@ struct SceneRenderer::Impl {
   }
 };
 
-void SceneRenderer::Impl::CreateMesh(PrimitiveMesh kind) {
-  const MeshData data = BuildPrimitiveMesh(kind);
-  GpuMesh& g = meshes[static_cast<size_t>(kind)];
+void SceneRenderer::Impl::CreateMesh(PrimitiveMesh kind, MeshDetail detail) {
+  const MeshData data = BuildPrimitiveMesh(kind, detail);
+  GpuMesh& g = meshes[static_cast<size_t>(kind)][static_cast<size_t>(detail)];
   std::vector<float> interleaved;
   interleaved.reserve(data.positions.size() * 8);
   g.boundsMin = Vec3(std::numeric_limits<float>::max());
@@ -159,6 +176,7 @@ void SceneRenderer::Impl::CreateMesh(PrimitiveMesh kind) {
     const Vec3 p = data.positions[i];
     g.boundsMin = glm::min(g.boundsMin, p);
     g.boundsMax = glm::max(g.boundsMax, p);
+    g.radius = std::max(g.radius, glm::length(p));
     interleaved.insert(interleaved.end(), {p.x, p.y, p.z, data.normals[i].x, data.normals[i].y,
                                            data.normals[i].z, data.uvs[i].x, data.uvs[i].y});
   }
@@ -217,8 +235,10 @@ void SceneRenderer::Impl::Create() {
   glUseProgram(0);
 
   glGenBuffers(1, &instanceBuffer);
-  for (size_t k = 0; k < kMeshKinds; ++k)
-    CreateMesh(static_cast<PrimitiveMesh>(k));
+  for (size_t k = 0; k < kMeshKinds; ++k) {
+    for (size_t d = 0; d < kMeshDetails; ++d)
+      CreateMesh(static_cast<PrimitiveMesh>(k), static_cast<MeshDetail>(d));
+  }
 
   glGenVertexArrays(1, &flatVao);
   glBindVertexArray(flatVao);
@@ -271,10 +291,12 @@ void SceneRenderer::Impl::Create() {
 }
 
 void SceneRenderer::Impl::Destroy() {
-  for (GpuMesh& g : meshes) {
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vertices);
-    glDeleteBuffers(1, &g.indices);
+  for (auto& details : meshes) {
+    for (GpuMesh& g : details) {
+      glDeleteVertexArrays(1, &g.vao);
+      glDeleteBuffers(1, &g.vertices);
+      glDeleteBuffers(1, &g.indices);
+    }
   }
   glDeleteSamplers(4, &samplers[0][0]);
   glDeleteFramebuffers(1, &shadowFbo);
@@ -362,7 +384,8 @@ void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fal
   flatRanges.push_back(range);
 }
 
-void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& camera) {
+void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& camera,
+                                 float pixelsPerUnitAtOne) {
   opaque.clear();
   transparent.clear();
   casters.clear();
@@ -377,9 +400,20 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
     if (!r->Enabled())
       continue;
     if (const auto* m = dynamic_cast<const MeshRenderer*>(r)) {
-      MeshItem item{m->mesh, m->sharedMaterial.get(), m->receiveShadows, m->Owner().LocalToWorld(),
-                    0};
+      MeshItem item{m->mesh,           MeshDetail::Fine,          m->sharedMaterial.get(),
+                    m->receiveShadows, m->Owner().LocalToWorld(), 0};
       item.distance = glm::length(Vec3(item.model[3]) - eye);
+      // The shadow map's texels are about as fine as the screen's pixels at the arena, so the
+      // shadow of a shape takes the detail of the shape.
+      const GpuMesh& fine = Mesh(item);
+      const float scale =
+          std::max({glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
+                    glm::length(Vec3(item.model[2]))});
+      const float radius = scale * fine.radius;
+      if (item.distance > radius &&
+          2 * radius * pixelsPerUnitAtOne / item.distance < kCoarseBelowPixels) {
+        item.detail = MeshDetail::Coarse;
+      }
       if (m->castShadows)
         casters.push_back(item);
       (item.material && item.material->IsTransparent() ? transparent : opaque).push_back(item);
@@ -400,8 +434,7 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
   for (const LineRenderer* l : translucentLines)
     AddRibbon(*l, eye, camera.Owner().Right());
   std::stable_sort(opaque.begin(), opaque.end(), MeshOrder);
-  std::stable_sort(casters.begin(), casters.end(),
-                   [](const MeshItem& a, const MeshItem& b) { return a.mesh < b.mesh; });
+  std::stable_sort(casters.begin(), casters.end(), MeshFirst);
   for (size_t i = 0; i < transparent.size(); ++i)
     blended.push_back({transparent[i].distance, true, i});
   std::stable_sort(blended.begin(), blended.end(), [](const BlendedItem& a, const BlendedItem& b) {
@@ -434,7 +467,7 @@ Mat4 SceneRenderer::Impl::FitLight(const LightSetup& light, float& texelWorld) c
     farZ = std::max(farZ, p.z);
   };
   auto visit = [&](const MeshItem& item, bool caster) {
-    const GpuMesh& g = meshes[static_cast<size_t>(item.mesh)];
+    const GpuMesh& g = Mesh(item);
     for (int corner = 0; corner < 8; ++corner) {
       const Vec3 local((corner & 1) ? g.boundsMax.x : g.boundsMin.x,
                        (corner & 2) ? g.boundsMax.y : g.boundsMin.y,
@@ -462,8 +495,7 @@ Mat4 SceneRenderer::Impl::FitLight(const LightSetup& light, float& texelWorld) c
   return projection * view;
 }
 
-void SceneRenderer::Impl::DrawInstances(PrimitiveMesh kind, size_t first, size_t count) {
-  const GpuMesh& g = meshes[static_cast<size_t>(kind)];
+void SceneRenderer::Impl::DrawInstances(const GpuMesh& g, size_t first, size_t count) {
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
   for (GLuint c = 0; c < 4; ++c) {
@@ -492,7 +524,7 @@ void SceneRenderer::Impl::DrawShadowPass(const Mat4& lightMatrix) {
   const size_t base = opaque.size();
   for (size_t i = 0; i < casters.size();) {
     size_t j = i;
-    while (j < casters.size() && casters[j].mesh == casters[i].mesh)
+    while (j < casters.size() && SameMesh(casters[j], casters[i]))
       ++j;
     const PrimitiveMesh kind = casters[i].mesh;
     if (kind == PrimitiveMesh::Plane || kind == PrimitiveMesh::Quad) {
@@ -500,7 +532,7 @@ void SceneRenderer::Impl::DrawShadowPass(const Mat4& lightMatrix) {
     } else {
       glEnable(GL_CULL_FACE);
     }
-    DrawInstances(kind, base + i, j - i);
+    DrawInstances(Mesh(casters[i]), base + i, j - i);
     i = j;
   }
   glDisable(GL_CULL_FACE);
@@ -565,7 +597,10 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   }
 
   const Vec3 eye = camera->Owner().Position();
-  r.Gather(scene, eye, *camera);
+  // Pixels per world unit across the view, one unit in front of the camera.
+  const float pixelsPerUnitAtOne = static_cast<float>(viewport.height) * 0.5f /
+                                   std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+  r.Gather(scene, eye, *camera, pixelsPerUnitAtOne);
   glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.instances.size() * sizeof(Mat4)),
                r.instances.data(), GL_STREAM_DRAW);
@@ -630,7 +665,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
     while (j < r.opaque.size() && SameGroup(r.opaque[j], r.opaque[i]))
       ++j;
     r.UseMaterial(r.opaque[i].material, r.opaque[i].receiveShadows);
-    r.DrawInstances(r.opaque[i].mesh, i, j - i);
+    r.DrawInstances(r.Mesh(r.opaque[i]), i, j - i);
     i = j;
   }
 
@@ -653,7 +688,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
       glUseProgram(r.meshProgram);
       glEnable(GL_CULL_FACE);
       r.UseMaterial(m.material, m.receiveShadows);
-      r.DrawInstances(m.mesh, transparentBase + item.index, 1);
+      r.DrawInstances(r.Mesh(m), transparentBase + item.index, 1);
     } else {
       glUseProgram(r.flatProgram);
       glBindVertexArray(r.flatVao);

@@ -10,6 +10,8 @@ constexpr float kPi = 3.14159265358979f;
 
 class MeshBuilder {
  public:
+  explicit MeshBuilder(int segments) : segments_(segments) {}
+
   uint32_t Vertex(Vec3 position, Vec3 normal, Vec2 uv) {
     mesh_.positions.push_back(position);
     mesh_.normals.push_back(normal);
@@ -55,19 +57,19 @@ class MeshBuilder {
   };
   void Revolve(const std::vector<Row>& rows, float yMin, float yMax) {
     const uint32_t first = static_cast<uint32_t>(mesh_.positions.size());
-    const uint32_t stride = kPrimitiveSegments + 1;
+    const uint32_t stride = static_cast<uint32_t>(segments_) + 1;
     for (const Row& row : rows) {
-      for (int j = 0; j <= kPrimitiveSegments; ++j) {
-        const float phi = 2 * kPi * static_cast<float>(j) / kPrimitiveSegments;
+      for (int j = 0; j <= segments_; ++j) {
+        const float phi = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments_);
         const Vec3 around(std::sin(phi), 0, std::cos(phi));
         const Vec3 normal = around * std::cos(row.tilt) + kUp * std::sin(row.tilt);
-        const float u = 1 - static_cast<float>(j) / kPrimitiveSegments;
+        const float u = 1 - static_cast<float>(j) / static_cast<float>(segments_);
         const float v = (row.y - yMin) / (yMax - yMin);
         Vertex(around * row.radius + kUp * row.y, glm::normalize(normal), {u, v});
       }
     }
     for (uint32_t r = 0; r + 1 < rows.size(); ++r) {
-      for (uint32_t j = 0; j < static_cast<uint32_t>(kPrimitiveSegments); ++j) {
+      for (uint32_t j = 0; j < static_cast<uint32_t>(segments_); ++j) {
         const uint32_t a = first + r * stride + j;
         const uint32_t b = a + stride;
         Quad(a, b, b + 1, a + 1);
@@ -79,12 +81,12 @@ class MeshBuilder {
   void Cap(float y, float radius, float facing) {
     const Vec3 normal = kUp * facing;
     const uint32_t centre = Vertex(kUp * y, normal, {0.5f, 0.5f});
-    for (int j = 0; j <= kPrimitiveSegments; ++j) {
-      const float phi = 2 * kPi * static_cast<float>(j) / kPrimitiveSegments;
+    for (int j = 0; j <= segments_; ++j) {
+      const float phi = 2 * kPi * static_cast<float>(j) / static_cast<float>(segments_);
       const Vec3 around(std::sin(phi), 0, std::cos(phi));
       Vertex(around * radius + kUp * y, normal, {0.5f + around.x * 0.5f, 0.5f + around.z * 0.5f});
     }
-    for (uint32_t j = 0; j < static_cast<uint32_t>(kPrimitiveSegments); ++j) {
+    for (uint32_t j = 0; j < static_cast<uint32_t>(segments_); ++j) {
       Triangle(centre, centre + 1 + j, centre + 2 + j);
     }
   }
@@ -92,14 +94,15 @@ class MeshBuilder {
   MeshData Take() { return std::move(mesh_); }
 
  private:
+  int segments_;
   MeshData mesh_;
 };
 
 // Rows of a half sphere of radius 0.5 whose equator sits at `equatorY`; `upper` runs from the
 // pole down to the equator, otherwise from the equator down to the pole.
-std::vector<MeshBuilder::Row> HemisphereRows(float equatorY, bool upper) {
+std::vector<MeshBuilder::Row> HemisphereRows(float equatorY, bool upper, int rings) {
   std::vector<MeshBuilder::Row> rows;
-  const int half = kPrimitiveRings / 2;
+  const int half = rings / 2;
   for (int i = 0; i <= half; ++i) {
     const float fromPole = 0.5f * kPi * static_cast<float>(upper ? i : half - i) / half;
     const float tilt = (upper ? 1.0f : -1.0f) * (0.5f * kPi - fromPole);
@@ -110,8 +113,9 @@ std::vector<MeshBuilder::Row> HemisphereRows(float equatorY, bool upper) {
 
 }  // namespace
 
-MeshData BuildPrimitiveMesh(PrimitiveMesh kind) {
-  MeshBuilder b;
+MeshData BuildPrimitiveMesh(PrimitiveMesh kind, MeshDetail detail) {
+  const RoundDivisions divisions = DivisionsOf(detail);
+  MeshBuilder b(divisions.segments);
   switch (kind) {
     case PrimitiveMesh::Box:
       b.Face({0, 0, -0.5f}, {0, 0, -1}, kUp);
@@ -122,15 +126,15 @@ MeshData BuildPrimitiveMesh(PrimitiveMesh kind) {
       b.Face({0, -0.5f, 0}, {0, -1, 0}, {0, 0, -1});
       break;
     case PrimitiveMesh::Sphere: {
-      auto rows = HemisphereRows(0, true);
-      auto lower = HemisphereRows(0, false);
+      auto rows = HemisphereRows(0, true, divisions.rings);
+      auto lower = HemisphereRows(0, false, divisions.rings);
       rows.insert(rows.end(), lower.begin() + 1, lower.end());
       b.Revolve(rows, -0.5f, 0.5f);
       break;
     }
     case PrimitiveMesh::Capsule: {
-      auto rows = HemisphereRows(0.5f, true);
-      auto lower = HemisphereRows(-0.5f, false);
+      auto rows = HemisphereRows(0.5f, true, divisions.rings);
+      auto lower = HemisphereRows(-0.5f, false, divisions.rings);
       rows.insert(rows.end(), lower.begin(), lower.end());
       b.Revolve(rows, -1, 1);
       break;

@@ -40,12 +40,23 @@ struct MeshData {
   size_t TriangleCount() const { return indices.size() / 3; }
 };
 
-/// Segments around the round primitives.
-inline constexpr int kPrimitiveSegments = 24;
-/// Rings from pole to pole of spheres (and of the two caps of a capsule together).
-inline constexpr int kPrimitiveRings = 16;
+/// How finely the round primitives (sphere, capsule, cylinder, cone) are divided. A shape that
+/// covers a few pixels looks the same coarse, and its triangles are what a software
+/// rasteriser pays for.
+enum class MeshDetail { Fine, Coarse };
 
-/// Builds the mesh of a primitive shape.
-MeshData BuildPrimitiveMesh(PrimitiveMesh kind);
+/// Segments around a round primitive and rings from pole to pole of a sphere (and of the two
+/// caps of a capsule together).
+struct RoundDivisions {
+  int segments;
+  int rings;
+};
+
+constexpr RoundDivisions DivisionsOf(MeshDetail detail) {
+  return detail == MeshDetail::Fine ? RoundDivisions{24, 16} : RoundDivisions{12, 8};
+}
+
+/// Builds the mesh of a primitive shape; `detail` only changes the round ones.
+MeshData BuildPrimitiveMesh(PrimitiveMesh kind, MeshDetail detail = MeshDetail::Fine);
 
 }  // namespace engine

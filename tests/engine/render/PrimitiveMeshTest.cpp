@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 namespace {
 
+using engine::MeshDetail;
 using engine::PrimitiveMesh;
 using engine::Vec3;
 
@@ -14,9 +18,11 @@ struct ShapeCase {
   bool convex;    // a solid around the origin: every face plane has the origin behind it
 };
 
-class PrimitiveShape : public ::testing::TestWithParam<ShapeCase> {
+// Every shape at every detail.
+class PrimitiveShape : public ::testing::TestWithParam<std::tuple<ShapeCase, MeshDetail>> {
  protected:
-  engine::MeshData mesh = engine::BuildPrimitiveMesh(GetParam().kind);
+  const ShapeCase& Shape() const { return std::get<0>(GetParam()); }
+  engine::MeshData mesh = engine::BuildPrimitiveMesh(Shape().kind, std::get<1>(GetParam()));
 };
 
 TEST_P(PrimitiveShape, HasConsistentVertexStreams) {
@@ -40,8 +46,8 @@ TEST_P(PrimitiveShape, FillsItsDocumentedBounds) {
     hi = glm::max(hi, p);
   }
   for (int a = 0; a < 3; ++a) {
-    EXPECT_NEAR(lo[a], GetParam().min[a], 1e-5f) << "axis " << a;
-    EXPECT_NEAR(hi[a], GetParam().max[a], 1e-5f) << "axis " << a;
+    EXPECT_NEAR(lo[a], Shape().min[a], 1e-5f) << "axis " << a;
+    EXPECT_NEAR(hi[a], Shape().max[a], 1e-5f) << "axis " << a;
   }
 }
 
@@ -56,23 +62,45 @@ TEST_P(PrimitiveShape, TrianglesFaceOutwardAndHaveArea) {
         << "triangle " << t;
     // Faces of a solid also point away from its centre, so normals cannot both be inward.
     const Vec3 centroid = (mesh.positions[a] + mesh.positions[b] + mesh.positions[c]) / 3.0f;
-    if (GetParam().convex) {
+    if (Shape().convex) {
       EXPECT_GT(glm::dot(face, centroid), 0) << "triangle " << t;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, PrimitiveShape,
-    ::testing::Values(
-        ShapeCase{"Box", PrimitiveMesh::Box, Vec3(-0.5f), Vec3(0.5f), true},
-        ShapeCase{"Sphere", PrimitiveMesh::Sphere, Vec3(-0.5f), Vec3(0.5f), true},
-        ShapeCase{"Capsule", PrimitiveMesh::Capsule, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
-        ShapeCase{"Cylinder", PrimitiveMesh::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
-        ShapeCase{"Cone", PrimitiveMesh::Cone, Vec3(-0.5f), Vec3(0.5f), true},
-        ShapeCase{"Plane", PrimitiveMesh::Plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, false},
-        ShapeCase{"Quad", PrimitiveMesh::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+const ShapeCase kShapes[] = {
+    ShapeCase{"Box", PrimitiveMesh::Box, Vec3(-0.5f), Vec3(0.5f), true},
+    ShapeCase{"Sphere", PrimitiveMesh::Sphere, Vec3(-0.5f), Vec3(0.5f), true},
+    ShapeCase{"Capsule", PrimitiveMesh::Capsule, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
+    ShapeCase{"Cylinder", PrimitiveMesh::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, true},
+    ShapeCase{"Cone", PrimitiveMesh::Cone, Vec3(-0.5f), Vec3(0.5f), true},
+    ShapeCase{"Plane", PrimitiveMesh::Plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, false},
+    ShapeCase{"Quad", PrimitiveMesh::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, false}};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PrimitiveShape,
+                         ::testing::Combine(::testing::ValuesIn(kShapes),
+                                            ::testing::Values(MeshDetail::Fine,
+                                                              MeshDetail::Coarse)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == MeshDetail::Fine ? "Fine" : "Coarse");
+                         });
+
+TEST(PrimitiveMesh, CoarseRoundShapesHaveFewerTrianglesAndTheOthersStayTheSame) {
+  for (const ShapeCase& shape : kShapes) {
+    const size_t fine = engine::BuildPrimitiveMesh(shape.kind, MeshDetail::Fine).TriangleCount();
+    const size_t coarse =
+        engine::BuildPrimitiveMesh(shape.kind, MeshDetail::Coarse).TriangleCount();
+    const bool round = shape.kind == PrimitiveMesh::Sphere ||
+                       shape.kind == PrimitiveMesh::Capsule ||
+                       shape.kind == PrimitiveMesh::Cylinder || shape.kind == PrimitiveMesh::Cone;
+    if (round) {
+      EXPECT_LE(coarse * 2, fine) << shape.name;
+    } else {
+      EXPECT_EQ(coarse, fine) << shape.name;
+    }
+  }
+}
 
 TEST(PrimitiveMesh, FlatShapesFaceTheirDocumentedSide) {
   for (const auto& [kind, facing] : {std::pair{PrimitiveMesh::Plane, Vec3(0, 1, 0)},
