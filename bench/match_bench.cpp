@@ -27,7 +27,9 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
 #include "game/character/Player.h"
+#include "game/hazards/EventSpawnerSettings.h"
 #include "game/match/Game.h"
+#include "game/match/LevelSettings.h"
 
 namespace {
 
@@ -111,6 +113,15 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
   ScratchDir dir;
   arena::Session session(MatchOptions(content, dir.File("prefs.sqlite"), seed, matches), {});
   engine::Scene& scene = session.Scene();
+  // Every kind of event on the first level (a player's first match there meets only spikes).
+  if (const Game* game = scene.FindFirst<Game>()) {
+    for (const auto& level : game->levels) {
+      if (level && level->id == 1 && level->eventSpawner) {
+        EventSpawnerSettings& events = *level->eventSpawner;
+        events.saw = events.laser = events.cannons = events.spikes = true;
+      }
+    }
+  }
   const engine::PhysicsWorld& world = scene.GetSystem<engine::PhysicsWorld>();
   const engine::PhysicsWorld::Timings timings = world.Timing();
   const float dt = session.Options().dt;

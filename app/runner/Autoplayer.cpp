@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/Scene.h"
+#include "engine/physics/Collider.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/ReferenceScreen.h"
 #include "engine/ui/UIScreen.h"
 #include "game/character/Player.h"
+#include "game/hazards/Cannon.h"
+#include "game/hazards/CannonSpawner.h"
+#include "game/hazards/EventSpawner.h"
 #include "game/hazards/WeaponCharge.h"
 #include "game/match/Game.h"
+#include "game/match/Level.h"
 
 namespace arena {
 
@@ -20,15 +26,26 @@ namespace {
 using engine::Vec2;
 using engine::Vec3;
 
-// How far ahead a charge's path is judged, seconds, and how close it may pass, world units.
-constexpr float kLookAhead = 1.6f;
-constexpr float kSafeDistance = 1.3f;
 // A finger travel long enough for the steering to take it (it ignores under 10 px).
 constexpr float kDragStep = 40;
 // Changes of heading smaller than this are not worth a new drag, degrees.
 constexpr float kHeadingTolerance = 20;
-// Where the arena keeps its edge: the player walks back toward the centre beyond this.
-constexpr float kComfortRadius = 5.5f;
+// A push weaker than this leaves the player standing.
+constexpr float kPushToMove = 0.15f;
+// Where the player likes to stand: within this of the middle, away from the cannons' walls.
+constexpr float kComfortRadius = 4;
+// How far round a warning marker the coming hazard may reach.
+constexpr float kSignalReach = 2.6f;
+// Room kept between the player and the edge of a charge's path.
+constexpr float kClearance = 0.75f;
+// How long ahead a small charge's path is watched, seconds; a beam's, in world units.
+constexpr float kLookAheadSeconds = 1.6f;
+constexpr float kBeamLookAhead = 12;
+// How far down its line of fire an idle cannon is watched, and how wide the line is.
+constexpr float kCannonReach = 8;
+constexpr float kCannonLineHalfWidth = 0.2f;
+// Room for the charges of a busy match, taken once.
+constexpr size_t kExpectedCharges = 256;
 
 Vec2 Planar(Vec3 v) {
   return Vec2(v.x, v.z);
@@ -37,6 +54,41 @@ Vec2 Planar(Vec3 v) {
 // The finger travel that walks the player along a world direction: screen right is +X, up +Z.
 Vec2 ScreenDirection(Vec2 world) {
   return engine::SafeNormalize(world);
+}
+
+// A push straight away from a point, stronger the closer it is within `reach`.
+Vec2 Away(Vec2 offset, float reach) {
+  const float d = glm::length(offset);
+  if (d >= reach)
+    return Vec2(0);
+  return (d > 1e-3f ? offset / d : Vec2(1, 0)) * (reach - d);
+}
+
+// A push sideways out of a path `halfWidth` wide running from `from` along `direction`, when
+// `at` stands on it within `ahead` (or just behind its start).
+Vec2 OutOfLine(Vec2 at, Vec2 from, Vec2 direction, float halfWidth, float ahead) {
+  if (glm::length(direction) < 1e-4f)
+    return Vec2(0);
+  const Vec2 d = glm::normalize(direction);
+  const Vec2 offset = at - from;
+  const float along = glm::dot(offset, d);
+  if (along < -0.6f || along > ahead)
+    return Vec2(0);
+  const Vec2 side = offset - d * along;
+  const float clear = halfWidth + kClearance;
+  const float dist = glm::length(side);
+  if (dist >= clear)
+    return Vec2(0);
+  return (dist > 1e-3f ? side / dist : Vec2(d.y, -d.x)) * (clear - dist) * 3.0f;
+}
+
+// The warning markers of the level being played are instances of its signal template.
+std::string_view SignalName(const Game& game) {
+  const Level* level = game.currentLevel();
+  const auto* events = level ? level->Owner().GetComponent<EventSpawner>() : nullptr;
+  const engine::SceneObject* root =
+      events && events->settings ? events->settings->signalPrefab.PrototypeRoot() : nullptr;
+  return root ? std::string_view(root->name) : std::string_view();
 }
 
 // A button bound to the match controller's FindGame, shown and pressable now.
@@ -58,6 +110,18 @@ const engine::Button* PlayButton(const engine::Scene& scene, engine::ShownElemen
 }
 
 }  // namespace
+
+Autoplayer::Autoplayer() {
+  charges_.reserve(kExpectedCharges);
+  launchToken_ = WeaponCharge::OnLaunchBullet.Subscribe([this](WeaponCharge* charge) {
+    if (charge)
+      charges_.emplace_back(charge);
+  });
+}
+
+Autoplayer::~Autoplayer() {
+  WeaponCharge::OnLaunchBullet.Unsubscribe(launchToken_);
+}
 
 const std::vector<engine::Touch>& Autoplayer::NextFrame(engine::Scene& scene) {
   frame_.clear();
@@ -117,38 +181,51 @@ void Autoplayer::Steer(engine::Scene& scene) {
     return;
   }
   const Vec2 here = Planar(me->Owner().Position());
-  Vec2 escape(0);
-  scene.FindAll(charges_);
-  for (const WeaponCharge* charge : charges_) {
-    const Vec2 at = Planar(charge->Owner().Position());
-    const Vec2 velocity =
-        charge->moving ? Planar(charge->moveDirection) * charge->moveSpeed : Vec2(0);
-    const Vec2 offset = here - at;
-    const float speed2 = glm::dot(velocity, velocity);
-    // The moment of closest approach within the look-ahead, and how close it comes then.
-    const float t =
-        speed2 > 1e-6f ? std::clamp(glm::dot(offset, velocity) / speed2, 0.0f, kLookAhead) : 0.0f;
-    const Vec2 closest = offset - velocity * t;
-    const float distance = glm::length(closest);
-    if (distance >= kSafeDistance)
-      continue;
-    // Step off the charge's line, the sooner the threat the harder.
-    Vec2 away = distance > 1e-3f ? closest / distance
-                                 : engine::SafeNormalize(Vec2(-velocity.y, velocity.x));
-    if (away == Vec2(0))
-      away = Vec2(1, 0);
-    escape += away * ((kSafeDistance - distance) / kSafeDistance) * (1.0f + (kLookAhead - t));
+  Vec2 push(0);
+  // Off the markers of a coming event, where it will strike.
+  const std::string_view signal = SignalName(*game);
+  for (const engine::SceneObject* o : scene.Roots()) {
+    if (!signal.empty() && o->name == signal && o->ActiveInHierarchy())
+      push += Away(here - Planar(o->Position()), kSignalReach) * 2.0f;
   }
-  charges_.clear();
-  // Keep off the walls, where the cannons stand.
-  const float fromCentre = glm::length(here);
-  if (fromCentre > kComfortRadius)
-    escape += -here / fromCentre * ((fromCentre - kComfortRadius) * 0.5f);
-  if (glm::length(escape) < 0.05f) {
+  // Out of the lines of fire of the cannons on the ring.
+  const Level* level = game->currentLevel();
+  if (const auto* ring = level ? level->Owner().GetComponent<CannonSpawner>() : nullptr) {
+    for (const CannonSpawner::SpawnPointData& point : ring->spawnPointsData()) {
+      const Cannon* c = point.spawnedObj.Get();
+      if (c && c->Owner().ActiveInHierarchy()) {
+        push += OutOfLine(here, Planar(c->Owner().Position()), Planar(c->Owner().Forward()),
+                          kCannonLineHalfWidth, kCannonReach);
+      }
+    }
+  }
+  // Out of the path of every moving charge, as wide as the charge.
+  std::erase_if(charges_, [](const engine::Ref<WeaponCharge>& c) { return !c; });
+  for (const engine::Ref<WeaponCharge>& ref : charges_) {
+    const WeaponCharge* c = ref.Get();
+    if (!c->Owner().ActiveInHierarchy() || !c->moving || c->moveSpeed <= 0)
+      continue;
+    float halfWidth = 0.3f;
+    float ahead = c->moveSpeed * kLookAheadSeconds;
+    if (const auto* sphere = c->Owner().GetComponent<engine::SphereCollider>())
+      halfWidth = sphere->radius;
+    // A beam sweeps wide and slowly: seen from afar, left round its nearer end.
+    if (const auto* box = c->Owner().GetComponent<engine::BoxCollider>()) {
+      halfWidth = 0.5f * std::max(box->size.x, box->size.z);
+      ahead = kBeamLookAhead;
+    }
+    push +=
+        OutOfLine(here, Planar(c->Owner().Position()), Planar(c->moveDirection), halfWidth, ahead);
+  }
+  // Back toward the middle only while nothing threatens, so no pull holds it in harm's way.
+  const float fromMiddle = glm::length(here);
+  if (glm::length(push) < kPushToMove && fromMiddle > kComfortRadius)
+    push -= here / fromMiddle * (fromMiddle - kComfortRadius) * 0.8f;
+  if (glm::length(push) < kPushToMove) {
     Lift();
     return;
   }
-  Drag(ScreenDirection(escape));
+  Drag(ScreenDirection(push));
 }
 
 void Autoplayer::Drag(Vec2 direction) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 #include "engine/input/Input.h"
 #include "engine/ui/UIScreen.h"
 
@@ -14,10 +16,17 @@ class WeaponCharge;
 
 namespace arena {
 
-/// A built-in player: presses Play on the menu and steers the local player away from charges
-/// that would hit it, with the same touches a person gives (one finger dragged on the screen).
+/// A built-in player: presses Play on the menu and steers the local player as a person who
+/// watches the arena would: off the warning markers, out of the cannons' lines of fire and out
+/// of the paths of moving charges (round the nearer end of a beam), back toward the middle when
+/// nothing threatens; with the same touches a person gives (one finger dragged on the screen).
 class Autoplayer {
  public:
+  Autoplayer();
+  ~Autoplayer();
+  Autoplayer(const Autoplayer&) = delete;
+  Autoplayer& operator=(const Autoplayer&) = delete;
+
   /// The touches of the coming frame, decided from the scene as it stands (valid until the
   /// next call).
   const std::vector<engine::Touch>& NextFrame(engine::Scene& scene);
@@ -30,7 +39,9 @@ class Autoplayer {
   void Lift();
 
   std::vector<engine::Touch> frame_;
-  std::vector<WeaponCharge*> charges_;  // the scene's charges, gathered anew each frame
+  // The charges launched since the autoplayer began, while they last.
+  std::vector<engine::Ref<WeaponCharge>> charges_;
+  uint64_t launchToken_ = 0;
   engine::ShownElementsBuffer screen_;  // storage of the look for the Play button
   std::optional<engine::Vec2> finger_;  // where the steering finger is, while it is down
   engine::Vec2 heading_{0};             // the direction the finger last sent

@@ -18,7 +18,9 @@ namespace arena::GameBridge {
 namespace {
 
 Game* SceneGame(engine::Scene& scene) {
-  return scene.FindFirst<Game>();
+  // The running controller is known without a walk over the scene, which costs a frame dear.
+  Game* game = Game::Instance();
+  return game && &game->GetScene() == &scene ? game : scene.FindFirst<Game>();
 }
 
 /// How a character looked when last seen: the report's fields, kept as plain values so the
@@ -103,7 +105,9 @@ class MatchTally : public engine::Component {
 };
 
 MatchTally* FindTally(engine::Scene& scene) {
-  return scene.FindFirst<MatchTally>();
+  // Configure puts the tally beside the match controller.
+  Game* game = SceneGame(scene);
+  return game ? game->Owner().GetComponent<MatchTally>() : nullptr;
 }
 
 template <class E>

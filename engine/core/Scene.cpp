@@ -88,7 +88,9 @@ void Scene::QueueStart(Component& c) {
 void Scene::RunStarts() {
   if (startQueue_.empty())
     return;
-  std::vector<Component*> queue;
+  // The two buffers trade places, so the queue keeps its storage from frame to frame; starts
+  // queued by these Start calls wait in the other one for the next call.
+  std::vector<Component*> queue = std::move(spareStartQueue_);
   queue.swap(startQueue_);
   for (Component* c : queue) {
     c->startQueued_ = false;
@@ -97,6 +99,8 @@ void Scene::RunStarts() {
     c->started_ = true;
     c->Start();
   }
+  queue.clear();
+  spareStartQueue_ = std::move(queue);
 }
 
 void Scene::RunUpdates() {

@@ -142,6 +142,7 @@ class Scene {
   std::vector<SceneObject*> roots_;
   std::vector<Component*> updatable_;  // creation order; nullptr once removed
   std::vector<Component*> startQueue_;
+  std::vector<Component*> spareStartQueue_;  // the queue's other buffer, see RunStarts
   std::vector<Ref<SceneObject>> pendingDestroy_;
   std::vector<Component*> pendingComponentDestroy_;
   std::vector<DelayedDestroy> delayedDestroy_;

@@ -1,6 +1,8 @@
 #include "engine/core/SceneObject.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 #include "engine/core/Scene.h"
 
@@ -114,7 +116,19 @@ void SceneObject::PropagateActivity(bool parentActive) {
   }
   if (!now)
     scene_->routines_.StopOwnedBy(*this);
-  const std::vector<SceneObject*> kids = children_;
+  // Callbacks may change the children: walk a copy, kept on the stack for the usual few so that
+  // showing and hiding objects allocates nothing.
+  constexpr size_t kInlineChildren = 16;
+  std::array<SceneObject*, kInlineChildren> inlineKids;
+  std::vector<SceneObject*> manyKids;
+  std::span<SceneObject* const> kids;
+  if (children_.size() <= kInlineChildren) {
+    std::copy(children_.begin(), children_.end(), inlineKids.begin());
+    kids = std::span<SceneObject* const>(inlineKids.data(), children_.size());
+  } else {
+    manyKids = children_;
+    kids = manyKids;
+  }
   for (SceneObject* child : kids) {
     if (child->parent_ == this)
       child->PropagateActivity(activeInHierarchy_);

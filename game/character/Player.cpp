@@ -242,10 +242,13 @@ void Player::ReturnBalance() {
   if (engine::Collider* collider = SkinCollider())
     collider->SetTrigger(false);
   FreezeRotation(true);
-  for (engine::Rigidbody* body : Owner().GetComponentsInChildren<engine::Rigidbody>(true)) {
+  // Standing up is part of play, not spawning: the list keeps its storage.
+  Owner().CollectInChildren(bodies_, true);
+  for (engine::Rigidbody* body : bodies_) {
     body->SetVelocity(Vec3(0));
     body->SetAngularVelocity(Vec3(0));
   }
+  bodies_.clear();
   ReturnHeight();
 }
 

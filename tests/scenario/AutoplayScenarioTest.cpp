@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/fixtures/SimRun.h"
 
 namespace {
@@ -21,6 +23,19 @@ TEST(AutoplayScenario, PlaysMatchesByTouchAndTheLevelSurvivesIntoTheNextRun) {
   const auto next = scenario.Play("", {"--seconds", "0.5"});
   ASSERT_EQ(next.exitCode, 0);
   EXPECT_EQ(next.report["currentLevelId"].get<int>(), 1 + wins);
+}
+
+// The built-in player watches the arena as a person would (markers, lines of fire, the width of
+// a beam), so the first level, made for a first match, is one it nearly always survives.
+TEST(AutoplayScenario, TheBuiltInPlayerWinsTheFirstLevelInNineMatchesOfTen) {
+  int wins = 0;
+  for (int seed = 1; seed <= 10; ++seed) {
+    arena::testing::SimScenario scenario;  // a store of its own: every match is on level 1
+    const auto run = scenario.Play("", {"--autoplay", "--seed", std::to_string(seed)});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    wins += run.report["matches"]["wins"].get<int>();
+  }
+  EXPECT_GE(wins, 9);
 }
 
 }  // namespace

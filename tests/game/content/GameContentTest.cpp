@@ -11,7 +11,6 @@
 #include "engine/content/AssetDatabase.h"
 #include "engine/content/ContentSource.h"
 #include "engine/content/TypeRegistry.h"
-#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -30,7 +29,6 @@
 #include "game/match/Game.h"
 #include "game/match/Level.h"
 #include "game/util/GameTags.h"
-#include "game/util/SystemExt.h"
 #include "tests/fixtures/SceneFixture.h"
 #include "tests/fixtures/builders/Builders.h"
 
@@ -382,111 +380,6 @@ TEST_F(GameContent, ACharacterKnockedOverInAnySkinGetsUpByItselfWithinSixSeconds
     EXPECT_LT(engine::AngleDegrees(p.Owner().Up(), engine::kUp), 1.0f);
     EXPECT_NEAR(p.Owner().Position().y, p.height, 0.01f);
   }
-}
-
-// Steers a character as a careful player would: out of the line of fire of every cannon and
-// moving charge, away from every warning signal, and back toward the middle when all is calm.
-class Dodger {
- public:
-  Dodger(engine::Scene& scene, Player& player, std::string signalName)
-      : scene_(scene), player_(&player), signalName_(std::move(signalName)) {}
-
-  void Steer() {
-    if (!player_ || player_->isDead())
-      return;
-    const Vec3 at = Flat(player_->Owner().Position());
-    Vec3 push(0);
-    for (const engine::SceneObject* o : scene_.Roots()) {
-      if (o->name == signalName_ && o->ActiveInHierarchy())
-        push += Away(at - Flat(o->Position()), 2.6f) * 2.0f;
-    }
-    for (const Cannon* c : scene_.FindAll<Cannon>())
-      push += OutOfLine(at, c->Owner().Position(), c->Owner().Forward(), 0.2f, 8);
-    for (const WeaponCharge* c : scene_.FindAll<WeaponCharge>()) {
-      if (!c->moving || c->moveSpeed <= 0)
-        continue;
-      float half = 0.3f;
-      float ahead = c->moveSpeed * 1.6f;
-      if (const auto* sphere = c->Owner().GetComponent<engine::SphereCollider>())
-        half = sphere->radius;
-      // A beam sweeps wide and slowly: seen from afar, left round its nearer end.
-      if (const auto* box = c->Owner().GetComponent<engine::BoxCollider>()) {
-        half = 0.5f * std::max(box->size.x, box->size.z);
-        ahead = 12;
-      }
-      push += OutOfLine(at, c->Owner().Position(), c->moveDirection, half, ahead);
-    }
-    // Back toward the middle only while nothing threatens, so no pull holds it in harm's way.
-    const float fromMiddle = glm::length(at);
-    if (glm::length(push) < 0.15f && fromMiddle > 4.0f)
-      push -= at / fromMiddle * (fromMiddle - 4.0f) * 0.8f;
-    if (glm::length(push) > 0.15f) {
-      player_->Move(glm::normalize(push));
-    } else {
-      player_->Stop();
-    }
-  }
-
- private:
-  static Vec3 Flat(Vec3 v) { return Vec3(v.x, 0, v.z); }
-  static Vec3 Away(Vec3 offset, float reach) {
-    const float d = glm::length(offset);
-    if (d >= reach)
-      return Vec3(0);
-    return (d > 1e-3f ? offset / d : Vec3(1, 0, 0)) * (reach - d);
-  }
-  // A push sideways out of a path from `from` along `direction`, when `at` is on it ahead.
-  static Vec3 OutOfLine(Vec3 at, Vec3 from, Vec3 direction, float halfWidth, float ahead) {
-    Vec3 d = Flat(direction);
-    if (glm::length(d) < 1e-4f)
-      return Vec3(0);
-    d = glm::normalize(d);
-    const Vec3 offset = at - Flat(from);
-    const float along = glm::dot(offset, d);
-    if (along < -0.6f || along > ahead)
-      return Vec3(0);
-    const Vec3 side = offset - d * along;
-    const float clear = halfWidth + 0.75f;
-    const float dist = glm::length(side);
-    if (dist >= clear)
-      return Vec3(0);
-    return (dist > 1e-3f ? side / dist : Vec3(d.z, 0, -d.x)) * (clear - dist) * 3.0f;
-  }
-
-  engine::Scene& scene_;
-  engine::Ref<Player> player_;
-  std::string signalName_;
-};
-
-TEST_F(GameContent, APlayerWhoDodgesWinsTheFirstLevelInNineMatchesOfTen) {
-  const std::string signal = Record(1)->eventSpawner->signalPrefab.PrototypeRoot()->name;
-  int wins = 0;
-  for (int seed = 1; seed <= 10; ++seed) {
-    SCOPED_TRACE(seed);
-    engine::Random::Seed(static_cast<uint64_t>(seed));
-    SystemExt::Seed(static_cast<uint32_t>(seed));
-    Game::DiscardPlayerProgress();
-    engine::MemoryPrefs fresh;
-    scene = std::make_unique<engine::Scene>();
-    scene->prefs = &fresh;
-    assets->LoadScene("scenes/main.json", *scene);
-    Game* match = scene->FindFirst<Game>();
-    Step();
-    ASSERT_EQ(match->currentLevelId(), 1);
-    match->FindGame();
-    while (!match->localPlayer())
-      Step();
-    Dodger dodger(*scene, *match->localPlayer(), signal);
-    for (int frame = 0; frame < 90 * 60 && match->state() != GameState::EndGame; ++frame) {
-      dodger.Steer();
-      Step();
-    }
-    ASSERT_EQ(match->state(), GameState::EndGame);
-    wins += match->localPlayer() && !match->localPlayer()->isDead() ? 1 : 0;
-    scene.reset();
-  }
-  Game::DiscardPlayerProgress();
-  EXPECT_GE(wins, 9);
 }
 
 }  // namespace
