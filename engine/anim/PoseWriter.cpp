@@ -12,15 +12,21 @@ void PoseWriter::Begin() {
 
 PoseWriter::Target* PoseWriter::Resolve(SceneObject& root, const std::string& path) {
   Target* target = nullptr;
-  for (Target& t : targets_) {
-    if (t.path == path) {
-      target = &t;
+  // A clip names its objects in the same order every frame, so the search starts after the
+  // last one found and usually hits at once.
+  const size_t count = targets_.size();
+  for (size_t k = 0; k < count; ++k) {
+    const size_t i = (nextSearch_ + k) % count;
+    if (targets_[i].path == path) {
+      target = &targets_[i];
+      nextSearch_ = i + 1;
       break;
     }
   }
   if (!target) {
     target = &targets_.emplace_back();
     target->path = path;
+    nextSearch_ = targets_.size();
   }
   if (!target->object) {
     SceneObject* found = root.Find(path);

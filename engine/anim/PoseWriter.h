@@ -44,6 +44,7 @@ class PoseWriter {
   Target* Resolve(SceneObject& root, const std::string& path);
 
   std::vector<Target> targets_;
+  size_t nextSearch_ = 0;  // where Resolve starts looking
 };
 
 }  // namespace engine

@@ -6,8 +6,18 @@
 namespace engine {
 
 Quat EulerDegrees(Vec3 degrees) {
-  const Vec3 r = glm::radians(degrees);
-  return glm::angleAxis(r.y, kUp) * glm::angleAxis(r.x, kRight) * glm::angleAxis(r.z, kForward);
+  // Ry * Rx * Rz multiplied out, without the products of zeros: animation calls this for every
+  // animated joint every frame.
+  const Vec3 half = glm::radians(degrees) * 0.5f;
+  const float cx = std::cos(half.x), sx = std::sin(half.x);
+  const float cy = std::cos(half.y), sy = std::sin(half.y);
+  const float cz = std::cos(half.z), sz = std::sin(half.z);
+  // Ry * Rx first.
+  const float w = cy * cx;
+  const float x = cy * sx;
+  const float y = sy * cx;
+  const float z = -(sy * sx);
+  return Quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
 }
 
 Vec3 ToEulerDegrees(Quat q) {

@@ -171,17 +171,26 @@ void SceneObject::UpdateWorld() const {
   ++worldVersion_;
 }
 
+// Writing the value a transform already has changes nothing, so it invalidates nothing either:
+// animation rewrites every joint every frame, and many hold still.
 void SceneObject::SetLocalPosition(Vec3 p) {
+  if (p == localPosition_)
+    return;
   localPosition_ = p;
   MarkTransformChanged();
 }
 
 void SceneObject::SetLocalRotation(Quat q) {
-  localRotation_ = glm::normalize(q);
+  const Quat unit = glm::normalize(q);
+  if (unit == localRotation_)
+    return;
+  localRotation_ = unit;
   MarkTransformChanged();
 }
 
 void SceneObject::SetLocalScale(Vec3 s) {
+  if (s == localScale_)
+    return;
   localScale_ = s;
   MarkTransformChanged();
 }
