@@ -132,7 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EditCase{"BystanderMoves",
                                [](Rig& r) { r.bystander.SetLocalPosition(Vec3(3, 3, 3)); },
                                {"Bystander"}},
-                      EditCase{"NothingChanges", [](Rig&) {}, {}}),
+                      EditCase{"NothingChanges", [](Rig&) {}, {}},
+                      EditCase{"TheSameTransformWrittenAgain",
+                               [](Rig& r) {
+                                 r.arm.SetLocalPosition(r.arm.LocalPosition());
+                                 r.arm.SetLocalScale(r.arm.LocalScale());
+                                 r.hand.SetLocalRotation(r.hand.LocalRotation());
+                               },
+                               {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorldPose, AChildCreatedUnderAMovedParentStartsFromTheParentsNewPose) {
