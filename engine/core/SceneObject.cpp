@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "engine/core/Scene.h"
@@ -181,7 +182,9 @@ void SceneObject::SetLocalPosition(Vec3 p) {
 }
 
 void SceneObject::SetLocalRotation(Quat q) {
-  const Quat unit = glm::normalize(q);
+  // Rotations made by the engine are unit already (to rounding); only others are normalised.
+  const float length2 = glm::dot(q, q);
+  const Quat unit = std::abs(length2 - 1) <= 1e-6f ? q : glm::normalize(q);
   if (unit == localRotation_)
     return;
   localRotation_ = unit;
