@@ -579,7 +579,7 @@ SceneRenderer::~SceneRenderer() {
 }
 
 FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
-                                 const ContentSource* content) {
+                                 const ContentSource* content, float keptAspect) {
   Impl& r = *impl_;
   r.stats = FrameStats{};
   r.content = content;
@@ -597,9 +597,10 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   }
 
   const Vec3 eye = camera->Owner().Position();
+  const float aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
+  const Mat4 projection = camera->ProjectionMatrix(aspect, keptAspect);
   // Pixels per world unit across the view, one unit in front of the camera.
-  const float pixelsPerUnitAtOne = static_cast<float>(viewport.height) * 0.5f /
-                                   std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+  const float pixelsPerUnitAtOne = static_cast<float>(viewport.height) * 0.5f * projection[1][1];
   r.Gather(scene, eye, *camera, pixelsPerUnitAtOne);
   glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.instances.size() * sizeof(Mat4)),
@@ -645,8 +646,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
 
-  const float aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
-  const Mat4 viewProjection = camera->ProjectionMatrix(aspect) * camera->ViewMatrix();
+  const Mat4 viewProjection = projection * camera->ViewMatrix();
   glUseProgram(r.meshProgram);
   glUniformMatrix4fv(r.mesh.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniformMatrix4fv(r.mesh.lightMatrix, 1, GL_FALSE, glm::value_ptr(lightMatrix));

@@ -46,9 +46,11 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   /// Draws the scene into `viewport` of the bound framebuffer, cleared first to the camera's
-  /// background colour (black without a camera, which draws nothing else). `content` serves
-  /// texture files (none: they draw white).
-  FrameStats Render(const Scene& scene, PixelRect viewport, const ContentSource* content);
+  /// background colour (black without a camera, which draws nothing else), showing at least
+  /// what a screen of `keptAspect` (width / height) shows. `content` serves texture files
+  /// (none: they draw white).
+  FrameStats Render(const Scene& scene, PixelRect viewport, const ContentSource* content,
+                    float keptAspect);
 
  private:
   struct Impl;

@@ -74,10 +74,10 @@ void ScreenPainter::BuildFonts(float pixels) {
 FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 points, Vec2 pixels,
                                const std::function<void()>& overlay) {
   const ScreenFit fit = FitReferenceScreen(pixels);
-  const Vec2 size = fit.WindowSize();
-  const PixelRect viewport{
-      static_cast<int>(std::lround(fit.offset.x)), static_cast<int>(std::lround(fit.offset.y)),
-      static_cast<int>(std::lround(size.x)), static_cast<int>(std::lround(size.y))};
+  // The scene fills the whole window, framed so that it shows what the reference screen would
+  // and lines up with it: a phone taller than the reference sees more sky and floor, not bars.
+  const PixelRect viewport{0, 0, static_cast<int>(pixels.x), static_cast<int>(pixels.y)};
+  const float referenceAspect = kReferenceScreenSize.x / kReferenceScreenSize.y;
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
@@ -85,7 +85,7 @@ FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  const FrameStats stats = renderer_->Render(scene, viewport, content);
+  const FrameStats stats = renderer_->Render(scene, viewport, content, referenceAspect);
 
   const float letters = std::max(1.0f, kFontReferenceSize * fit.scale);
   if (fontPixels_ == 0 || letters > fontPixels_ * kFontRebuildRatio ||

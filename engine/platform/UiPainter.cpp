@@ -60,9 +60,8 @@ void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit
     const Vec2 w = fit.ToWindow(reference);
     return ImVec2(w.x, windowHeight - w.y);
   };
-  const ImVec2 clipMin = toList(Vec2(0, kReferenceScreenSize.y));
-  const ImVec2 clipMax = toList(Vec2(kReferenceScreenSize.x, 0));
-  list.PushClipRect(clipMin, clipMax, true);
+  // The scene fills the window beyond the reference screen, and so may the screens: a name tag
+  // follows its character there, a backdrop reaches the window's edge.
   for (const UIElement* element : ShownElements(scene)) {
     if (const auto* image = dynamic_cast<const Image*>(element)) {
       const FillRegion fill = image->Filled();
@@ -128,7 +127,6 @@ void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit
       }
     }
   }
-  list.PopClipRect();
 }
 
 }  // namespace engine::platform

@@ -32,6 +32,13 @@ Mat4 Camera::ProjectionMatrix(float aspect) const {
   return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClipPlane, farClipPlane);
 }
 
+Mat4 Camera::ProjectionMatrix(float aspect, float keptAspect) const {
+  if (!(aspect > 0) || !(keptAspect > aspect))
+    return ProjectionMatrix(aspect);
+  const float halfHeight = std::tan(glm::radians(fieldOfView) * 0.5f) * keptAspect / aspect;
+  return glm::perspectiveLH_NO(2 * std::atan(halfHeight), aspect, nearClipPlane, farClipPlane);
+}
+
 Camera* Camera::Main(const Scene& scene) {
   for (Camera* c : scene.FindAll<Camera>()) {
     if (c->Enabled())

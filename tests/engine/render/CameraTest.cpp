@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/core/Scene.h"
 #include "tests/fixtures/SceneFixture.h"
 
@@ -79,5 +82,44 @@ TEST_F(CameraScene, MainCameraIsTheFirstEnabledOneOnAnActiveObject) {
   auto* main = scene->CreateObject("Main").AddComponent<engine::Camera>();
   EXPECT_EQ(engine::Camera::Main(*scene), main);
 }
+
+// A screen of another shape than the 1000 × 500 one the game is framed for: every world point
+// lands as far from the screen's centre, in pixels of its height, as on the kept screen, so the
+// scene lines up with screens placed on the kept one; a narrower screen keeps the width in view,
+// a wider one shows more at the sides.
+struct ReshapedCase {
+  const char* name;
+  Vec2 screen;  // pixels of the screen drawn on
+};
+
+class ReshapedScreen : public arena::testing::SceneFixture,
+                       public ::testing::WithParamInterface<ReshapedCase> {};
+
+TEST_P(ReshapedScreen, PointsLandWhereTheKeptScreenPutsThem) {
+  engine::SceneObject& o = scene->CreateObject("Camera");
+  o.SetLocalRotation(engine::EulerDegrees(Vec3(20, 10, 0)));
+  auto* camera = o.AddComponent<engine::Camera>();
+  camera->fieldOfView = 90;
+  const Vec2 kept{1000, 500};
+  const Vec2 shape = GetParam().screen;
+  // The kept screen as the drawn one holds it: as wide as it, or as tall, centred.
+  const float scale = std::min(shape.x / kept.x, shape.y / kept.y);
+  for (const Vec3 world : {Vec3(0, 0, 5), Vec3(3, 1, 4), Vec3(-8, -3, 6), Vec3(2, 4, 3)}) {
+    const Vec4 clip = camera->ProjectionMatrix(shape.x / shape.y, kept.x / kept.y) *
+                      camera->ViewMatrix() * Vec4(world, 1);
+    const Vec2 drawn = (Vec2(clip) / clip.w + 1.0f) * 0.5f * shape;
+    const Vec3 onKept = camera->WorldToScreenPoint(world, kept);
+    const Vec2 expected = shape * 0.5f + (Vec2(onKept) - kept * 0.5f) * scale;
+    EXPECT_NEAR(drawn.x, expected.x, 1e-2f) << world.x << " " << world.y << " " << world.z;
+    EXPECT_NEAR(drawn.y, expected.y, 1e-2f) << world.x << " " << world.y << " " << world.z;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ReshapedScreen,
+                         ::testing::Values(ReshapedCase{"TheSame", {1000, 500}},
+                                           ReshapedCase{"Taller", {600, 900}},
+                                           ReshapedCase{"Wider", {1600, 400}},
+                                           ReshapedCase{"Smaller", {500, 250}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
