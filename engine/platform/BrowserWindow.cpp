@@ -40,9 +40,9 @@ constexpr double kMaxPixelRatio = 2.0;
 constexpr double kMinPixelRatio = 1.0;
 // From this many device pixels per page pixel on, edges are drawn without multisampling.
 constexpr double kDenseScreenRatio = 2.0;
-// A phone draws a shadow map a quarter the size of the desktop's: on its small screen the
-// shadows look the same, at a quarter of the fill.
-constexpr RenderQuality kPhoneQuality{1024};
+// A phone draws a shadow map a quarter the size of the desktop's, read once per pixel instead
+// of nine times: on its small screen the shadows look the same, at a fraction of the fill.
+constexpr RenderQuality kPhoneQuality{1024, 1};
 // Frames whose times are kept (ten seconds at 60 fps).
 constexpr size_t kFrameHistory = 600;
 // Finger devices: the mouse is one finger of its own, touches carry the page's identifiers.

@@ -118,7 +118,8 @@ struct SceneRenderer::Impl {
   GLuint flatDepthProgram = 0;
   struct {
     GLint viewProjection, lightMatrix, textureScale, normalOffset, texture, shadowMap, color,
-        emission, unlit, shadowed, toLight, lightColor, ambient, shadowStrength, shadowTexel;
+        emission, unlit, shadowed, toLight, lightColor, ambient, shadowStrength, shadowTexel,
+        shadowKernel;
   } mesh{};
   GLint depthLightMatrix = -1;
   GLint flatViewProjection = -1;
@@ -216,11 +217,11 @@ void SceneRenderer::Impl::Create() {
   flatDepthProgram =
       CompileProgram("sprite shadow", kFlatDepthVertexShader, kFlatDepthFragmentShader);
   auto at = [this](const char* name) { return glGetUniformLocation(meshProgram, name); };
-  mesh = {at("u_viewProjection"), at("u_lightMatrix"),    at("u_textureScale"),
-          at("u_normalOffset"),   at("u_texture"),        at("u_shadowMap"),
-          at("u_color"),          at("u_emission"),       at("u_unlit"),
-          at("u_shadowed"),       at("u_toLight"),        at("u_lightColor"),
-          at("u_ambient"),        at("u_shadowStrength"), at("u_shadowTexel")};
+  mesh = {
+      at("u_viewProjection"), at("u_lightMatrix"),    at("u_textureScale"), at("u_normalOffset"),
+      at("u_texture"),        at("u_shadowMap"),      at("u_color"),        at("u_emission"),
+      at("u_unlit"),          at("u_shadowed"),       at("u_toLight"),      at("u_lightColor"),
+      at("u_ambient"),        at("u_shadowStrength"), at("u_shadowTexel"),  at("u_shadowKernel")};
   depthLightMatrix = glGetUniformLocation(depthProgram, "u_lightMatrix");
   flatViewProjection = glGetUniformLocation(flatProgram, "u_viewProjection");
   flatTexture = glGetUniformLocation(flatProgram, "u_texture");
@@ -657,6 +658,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   glUniform1f(r.mesh.shadowStrength, light.shadowStrength);
   const float texel = 1.0f / static_cast<float>(r.quality.shadowMapSize);
   glUniform2f(r.mesh.shadowTexel, texel, texel);
+  glUniform1i(r.mesh.shadowKernel, r.quality.shadowKernel == 1 ? 1 : 3);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
   glBindSampler(1, 0);

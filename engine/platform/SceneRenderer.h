@@ -23,6 +23,9 @@ struct PixelRect {
 struct RenderQuality {
   /// Width and height of the shadow map in texels.
   int shadowMapSize = 2048;
+  /// Shadow look-ups per pixel across and down (1 or 3): each is filtered over four texels, so
+  /// one gives a soft edge at a ninth of the sampling.
+  int shadowKernel = 3;
 };
 
 /// What one frame of the scene cost the GL.

@@ -107,12 +107,15 @@ uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
 uniform float u_shadowStrength;
 uniform vec2 u_shadowTexel;
+uniform int u_shadowKernel;  // 1: one filtered look-up, 3: three by three of them
 layout(location = 0) out vec4 o_color;
 
 float Shadow() {
   vec3 p = v_lightPosition.xyz / v_lightPosition.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0)
     return 0.0;
+  if (u_shadowKernel == 1)
+    return 1.0 - texture(u_shadowMap, p);
   float lit = 0.0;
   for (int x = -1; x <= 1; ++x) {
     for (int y = -1; y <= 1; ++y)
