@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/runner/Options.h"
-#include "app/runner/Script.h"
+#include "app/runner/CommandLine.h"
 #include "app/runner/Session.h"
 #include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
@@ -15,11 +14,6 @@
 #include "engine/platform/ImageFile.h"
 
 namespace {
-
-int BadUsage(const std::string& message) {
-  std::fprintf(stderr, "arena: %s\n%s", message.c_str(), arena::Usage("arena", true).c_str());
-  return 2;
-}
 
 int Fault(const std::string& message) {
   std::fflush(stdout);
@@ -30,23 +24,14 @@ int Fault(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const arena::ParsedOptions parsed =
-      arena::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), true);
-  if (parsed.help) {
-    std::fputs(arena::Usage("arena", true).c_str(), stdout);
-    return 0;
-  }
-  if (!parsed.error.empty())
-    return BadUsage(parsed.error);
-  const arena::RunOptions& options = parsed.options;
-
-  arena::ParsedScript script = arena::ReadScript(options.scriptFile);
-  if (!script.error.empty())
-    return BadUsage(script.error);
+  arena::CommandLine line = arena::ReadCommandLine("arena", argc, argv, true);
+  if (line.exitStatus)
+    return *line.exitStatus;
+  const arena::RunOptions& options = line.options;
 
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   try {
-    arena::Session session(options, std::move(script.commands));
+    arena::Session session(options, std::move(line.script));
     if (!session.StoreOpen())
       return Fault("the progress store cannot be opened");
 

@@ -2,41 +2,21 @@
 // stdout, a JSON report at the end.
 #include <cstdio>
 
-#include "app/runner/Options.h"
-#include "app/runner/Script.h"
+#include "app/runner/CommandLine.h"
 #include "app/runner/Session.h"
 #include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 
-namespace {
-
-int BadUsage(const std::string& message) {
-  std::fprintf(stderr, "arena-sim: %s\n%s", message.c_str(),
-               arena::Usage("arena-sim", false).c_str());
-  return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  const arena::ParsedOptions parsed =
-      arena::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), false);
-  if (parsed.help) {
-    std::fputs(arena::Usage("arena-sim", false).c_str(), stdout);
-    return 0;
-  }
-  if (!parsed.error.empty())
-    return BadUsage(parsed.error);
-  const arena::RunOptions& options = parsed.options;
-
-  arena::ParsedScript script = arena::ReadScript(options.scriptFile);
-  if (!script.error.empty())
-    return BadUsage(script.error);
+  arena::CommandLine line = arena::ReadCommandLine("arena-sim", argc, argv, false);
+  if (line.exitStatus)
+    return *line.exitStatus;
+  const arena::RunOptions& options = line.options;
 
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   try {
-    arena::Session session(options, std::move(script.commands));
+    arena::Session session(options, std::move(line.script));
     if (!session.StoreOpen()) {
       std::fprintf(stderr, "arena-sim: the progress store cannot be opened\n");
       return 1;

@@ -15,23 +15,6 @@
 
 namespace arena::testing {
 
-namespace {
-
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') {
-      out.append("'\\''");
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('\'');
-  return out;
-}
-
-}  // namespace
-
 engine::Vec2 Picture::ToPicture(engine::Vec2 reference) const {
   const engine::Vec2 size(static_cast<float>(Width()), static_cast<float>(Height()));
   return engine::FitReferenceScreen(size).ToWindow(reference);
