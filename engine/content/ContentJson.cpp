@@ -25,30 +25,6 @@ size_t CutLength(std::string_view text, size_t limit) {
   return cut;
 }
 
-// Whether arrays and objects in `text` nest more than `allowed` deep. A quick look at the
-// brackets outside strings, exact for valid JSON; the parser judges the rest.
-bool NestsDeeperThan(const std::string& text, int allowed) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > allowed)
-        return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-
 // Walks the text without building it, to name the place of the first fault: where parsing
 // fails, or where the nesting goes past what is allowed.
 class PlaceFinder final : public nlohmann::json_sax<Json> {
@@ -163,6 +139,28 @@ void WriteExcerpt(const Json& value, std::string& out) {
 }
 
 }  // namespace
+
+bool NestsDeeperThan(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit)
+        return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
 
 Json ParseContentJson(const std::string& file, const std::string& text, int depth) {
   const int allowed = content_limits::kMaxDepth - depth;

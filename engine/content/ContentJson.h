@@ -14,6 +14,10 @@ namespace engine {
 /// ContentError naming `file` and the JSON pointer of the place.
 nlohmann::json ParseContentJson(const std::string& file, const std::string& text, int depth);
 
+/// Whether arrays and objects in `text` nest more than `limit` deep: a quick look at the brackets
+/// outside strings, exact for valid JSON (the parser judges the rest).
+bool NestsDeeperThan(const std::string& text, int limit);
+
 /// A text as it stands, cut short (with "...") if long.
 std::string Shortened(std::string_view text);
 /// A text in double quotes, escaped, and cut short if long.

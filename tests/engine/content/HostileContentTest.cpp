@@ -17,6 +17,7 @@
 #include "engine/content/ContentError.h"
 #include "engine/content/ContentLimits.h"
 #include "engine/content/TypeBuilder.h"
+#include "tests/fixtures/LoadOutcome.h"
 #include "tests/fixtures/SimRun.h"
 
 namespace {
@@ -274,26 +275,14 @@ TEST_P(HostileContentFolders, EndInAFaultNamingTheFileAndPlaceOrLoad) {
   if (HasFatalFailure())
     return;
   engine::AssetDatabase assets(std::make_unique<engine::DirectorySource>(folder.Root()));
-  auto load = [&] {
-    if (c.load.starts_with("records/"))
-      assets.LoadRecord(c.load, *engine::TypeRegistry::Instance().Of<Note>());
-    else
-      assets.LoadTemplate(c.load);
-  };
-  if (c.file.empty()) {
-    EXPECT_NO_THROW(load());
-    return;
-  }
-  try {
-    load();
-    FAIL() << "loading did not fail";
-  } catch (const engine::ContentError& e) {
-    EXPECT_EQ(e.File(), c.file);
-    EXPECT_EQ(e.Pointer(), c.pointer);
-    EXPECT_NE(e.Problem().find(c.problem), std::string::npos) << e.Problem();
-    // A message a person can read, whatever the file held.
-    EXPECT_LT(std::string(e.what()).size(), c.pointer.size() + 700) << e.what();
-  }
+  arena::testing::ExpectLoadOutcome(
+      [&] {
+        if (c.load.starts_with("records/"))
+          assets.LoadRecord(c.load, *engine::TypeRegistry::Instance().Of<Note>());
+        else
+          assets.LoadTemplate(c.load);
+      },
+      c.file, c.pointer, c.problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileContentFolders, ::testing::ValuesIn(kCases),

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/content/ContentError.h"
 #include "engine/content/TypeRegistry.h"
 #include "game/match/LevelSettings.h"
+#include "tests/fixtures/LoadOutcome.h"
 #include "tests/fixtures/SceneFixture.h"
 
 namespace {
@@ -62,24 +62,14 @@ class ContentLimits : public arena::testing::SceneFixture,
 TEST_P(ContentLimits, HoldCountsAndTimesAndAdmitEveryValueWithAMeaning) {
   const LimitCase& c = GetParam();
   AddContent(c.file, c.text);
-  auto load = [&] {
-    if (c.file.starts_with("levels/"))
-      Assets().LoadRecord(c.file, *engine::TypeRegistry::Instance().Of<LevelSettings>());
-    else
-      Assets().LoadTemplate(c.file);
-  };
-  if (c.pointer.empty()) {
-    EXPECT_NO_THROW(load());
-    return;
-  }
-  try {
-    load();
-    FAIL() << "loading did not fail";
-  } catch (const engine::ContentError& e) {
-    EXPECT_EQ(e.File(), c.file);
-    EXPECT_EQ(e.Pointer(), c.pointer);
-    EXPECT_NE(e.Problem().find("above the limit"), std::string::npos) << e.Problem();
-  }
+  arena::testing::ExpectLoadOutcome(
+      [&] {
+        if (c.file.starts_with("levels/"))
+          Assets().LoadRecord(c.file, *engine::TypeRegistry::Instance().Of<LevelSettings>());
+        else
+          Assets().LoadTemplate(c.file);
+      },
+      c.pointer.empty() ? "" : c.file, c.pointer, "above the limit");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContentLimits, ::testing::ValuesIn(kCases),
