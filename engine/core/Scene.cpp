@@ -61,11 +61,13 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-void Scene::Step(float dt) {
+void Scene::Step(float dt, const std::function<void()>& afterStarts) {
   time.deltaTime = dt;
   time.time += dt;
   ++time.frameCount;
   RunStarts();
+  if (afterStarts)
+    afterStarts();
   RunUpdates();
   for (size_t i = 0; i < systems_.size(); ++i)
     systems_[i].system->Step(dt);
