@@ -24,11 +24,11 @@ class WindowRun : public arena::testing::WindowTest {
     nlohmann::json report;
   };
 
-  // `frames` frames of the main scene at 1/32 s in a small window, with `script` and `more`.
+  // `frames` frames of the main scene at 1/16 s in a small window, with `script` and `more`.
   Played Play(int frames, const std::string& script, const std::vector<std::string>& more = {}) {
     std::vector<std::string> args = {"--content", ARENA_CONTENT_DIR,
                                      "--frames",  std::to_string(frames),
-                                     "--dt",      "0.03125",
+                                     "--dt",      "0.0625",
                                      "--width",   "108",
                                      "--height",  "192",
                                      "--script",  dir.Write("script.txt", script),
@@ -45,12 +45,12 @@ class WindowRun : public arena::testing::WindowTest {
 };
 
 TEST_F(WindowRun, WithoutASeedPlaysAFreshOneWrittenOnceAndReplayedByGivingIt) {
-  // Play starts 3 s in; the run ends 1.7 s later, with the hazards begun.
+  // Play starts 3 s in; the run ends 1.7 s later, the enemies patrolling.
   const std::string script = "0 findgame\n";
   std::vector<Played> fresh;
   std::set<long long> seeds;
   for (int launch = 0; launch < 3; ++launch) {
-    fresh.push_back(Play(150, script));
+    fresh.push_back(Play(75, script));
     const Played& p = fresh.back();
     ASSERT_EQ(p.exitCode, 0) << p.err;
     std::smatch line;
@@ -63,10 +63,19 @@ TEST_F(WindowRun, WithoutASeedPlaysAFreshOneWrittenOnceAndReplayedByGivingIt) {
     seeds.insert(seed);
   }
   EXPECT_GT(seeds.size(), 1u) << "three launches played one seed";
+  // Launches of different seeds differ in what the engine's own source draws too (the start
+  // ring, the patrols), which the state hash sees.
+  for (size_t a = 0; a < fresh.size(); ++a) {
+    for (size_t b = a + 1; b < fresh.size(); ++b) {
+      if (fresh[a].report["seed"] != fresh[b].report["seed"]) {
+        EXPECT_NE(fresh[a].report["stateHash"], fresh[b].report["stateHash"]);
+      }
+    }
+  }
 
   // The first launch's seed, given, plays it again frame for frame.
   const Played again =
-      Play(150, script, {"--seed", std::to_string(fresh[0].report["seed"].get<long long>())});
+      Play(75, script, {"--seed", std::to_string(fresh[0].report["seed"].get<long long>())});
   ASSERT_EQ(again.exitCode, 0) << again.err;
   EXPECT_EQ(again.report["state"], "Playing");
   EXPECT_EQ(again.report["enemies"], fresh[0].report["enemies"]);
@@ -89,16 +98,16 @@ class WindowRunLength : public WindowRun, public ::testing::WithParamInterface<L
 
 TEST_P(WindowRunLength, IsTheFramesAskedForUnlessSecondsOrQuitEndItSooner) {
   const LengthCase& c = GetParam();
-  const Played p = Play(90, c.script, c.options);
+  const Played p = Play(40, c.script, c.options);
   ASSERT_EQ(p.exitCode, 0) << p.err;
   EXPECT_EQ(p.report["frames"], c.frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, WindowRunLength,
-    ::testing::Values(LengthCase{"PastTheScriptsLastLine", "0.5 findgame\n", {}, 90},
-                      LengthCase{"EndedByQuit", "0.5 findgame\n1 quit\n", {}, 31},
-                      LengthCase{"EndedBySeconds", "0.5 findgame\n", {"--seconds", "2"}, 64}),
+    ::testing::Values(LengthCase{"PastTheScriptsLastLine", "0.5 findgame\n", {}, 40},
+                      LengthCase{"EndedByQuit", "0.5 findgame\n1 quit\n", {}, 15},
+                      LengthCase{"EndedBySeconds", "0.5 findgame\n", {"--seconds", "2"}, 32}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
