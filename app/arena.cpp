@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   try {
     arena::Session session(options, std::move(line.script));
+    // Standard output is the engine log; the seed, to play this game again with --seed.
+    std::fprintf(stderr, "seed: %llu\n", static_cast<unsigned long long>(session.Seed()));
 
     engine::platform::GameWindow window;
     engine::platform::WindowSettings windowSettings;

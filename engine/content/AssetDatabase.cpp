@@ -235,14 +235,14 @@ void AssetDatabase::ApplyNode(const Json& node, Scene& scene, SceneObject& objec
       Component* attached = nullptr;
       if (edit) {
         for (const auto& existing : object.Components()) {
-          if (existing->Type() == type) {
+          if (TypeRegistry::Instance().TypeOf(*existing) == type) {
             attached = existing.get();
             break;
           }
         }
       }
       if (!attached)
-        attached = object.Attach(type->CreateComponent(), type, false);
+        attached = object.Attach(type->CreateComponent(), false);
       if (c.contains("enabled")) {
         LoadContext::Scope at(ctx, "enabled");
         bool enabled = true;
@@ -269,7 +269,7 @@ void AssetDatabase::ApplyNode(const Json& node, Scene& scene, SceneObject& objec
 void AssetDatabase::CheckRequired(const std::vector<std::pair<Component*, std::string>>& loaded,
                                   LoadContext& ctx) {
   for (const auto& [component, pointer] : loaded) {
-    const TypeInfo* type = component->Type();
+    const TypeInfo* type = TypeRegistry::Instance().TypeOf(*component);
     for (const FieldInfo& f : type->Fields()) {
       if (f.required && !f.isSet(static_cast<const Component*>(component))) {
         throw ContentError(

@@ -27,12 +27,12 @@ SceneObject& CloneObject(const SceneObject& source, Scene& scene, SceneObject* p
   copy.SetLocalScale(source.LocalScale());
   ctx.Add(&source, &copy);
   for (const auto& c : source.Components()) {
-    const TypeInfo* type = c->Type();
+    const TypeInfo* type = TypeRegistry::Instance().TypeOf(*c);
     if (!type || !type->CanCreate())
       continue;
     std::unique_ptr<Component> made = type->CreateComponent();
     made->SetEnabled(c->Enabled());
-    Component* attached = copy.Attach(std::move(made), type, false);
+    Component* attached = copy.Attach(std::move(made), false);
     ctx.Add(c.get(), attached);
     components.emplace_back(c.get(), attached);
   }
@@ -51,7 +51,7 @@ SceneObject& CopyTemplate(Scene& scene, const Template& source, SceneObject* par
   for (const auto& [from, to] : components) {
     const void* s = static_cast<const Component*>(from);
     void* d = static_cast<Component*>(to);
-    for (const FieldInfo& f : from->Type()->Fields())
+    for (const FieldInfo& f : TypeRegistry::Instance().TypeOf(*from)->Fields())
       f.copy(s, d, ctx);
   }
   return root;
