@@ -32,6 +32,7 @@ BodyRecord* BodyOf(const btCollisionObject* o) {
     case ObjectKind::Body:
       return static_cast<BodyRecord*>(o->getUserPointer());
     case ObjectKind::Trigger:
+    case ObjectKind::Query:
       return static_cast<ColliderRecord*>(o->getUserPointer())->body;
     case ObjectKind::Static:
       break;
@@ -73,7 +74,8 @@ namespace {
 
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    return MayInteract(static_cast<const btCollisionObject*>(p0->m_clientObject),
+    return LayersMeet(*p0, *p1) &&
+           MayInteract(static_cast<const btCollisionObject*>(p0->m_clientObject),
                        static_cast<const btCollisionObject*>(p1->m_clientObject));
   }
 };
@@ -92,6 +94,10 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   filter_ = std::make_unique<PairFilter>();
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity_));
+  queryBroadphase_ = std::make_unique<btDbvtBroadphase>();
+  queryWorld_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), queryBroadphase_.get(),
+                                                   configuration_.get());
+  queryWorld_->setForceUpdateAllAabbs(false);
   // Static colliders only move when code moves them; their bounds are updated then.
   world_->setForceUpdateAllAabbs(false);
 }
@@ -129,7 +135,7 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
 }
 
 int PhysicsWorld::CollisionObjectCount() const {
-  return world_->getNumCollisionObjects();
+  return world_->getNumCollisionObjects() + queryWorld_->getNumCollisionObjects();
 }
 
 int PhysicsWorld::ConstraintCount() const {
