@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ inline long StatusKiB(const std::string& key) {
       return std::strtol(line.c_str() + key.size() + 1, nullptr, 10);
   }
   return -1;
+}
+
+/// The process's CPU time in seconds (what the work cost, however loaded the machine is).
+inline double CpuNow() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
 /// The median of `values` (0 when there are none).
