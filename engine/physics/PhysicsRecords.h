@@ -109,6 +109,10 @@ struct BodyRecord {
   Rigidbody* body = nullptr;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> rigid;
+  // Where the colliders of its compound stand in the world's list of them (registration order),
+  // set with the structure.
+  size_t firstChild = 0;
+  size_t childCount = 0;
   BodyRecord* parent = nullptr;  // nearest registered body above
   int depth = 0;
   bool dirty = true;

@@ -288,9 +288,24 @@ void PhysicsWorld::ResolveStructure() {
       above->dirty = true;
     }
   }
+  for (auto& b : bodies_)
+    b->childCount = 0;
   for (auto& c : colliders_) {
     if (c->dirty)
       BuildCollider(*c);
+    if (c->kind == ObjectKind::Body)
+      ++c->body->childCount;
+  }
+  size_t children = 0;
+  for (auto& b : bodies_) {
+    b->firstChild = children;
+    children += b->childCount;
+    b->childCount = 0;
+  }
+  compoundChildren_.resize(children);
+  for (auto& c : colliders_) {
+    if (c->kind == ObjectKind::Body)
+      compoundChildren_[c->body->firstChild + c->body->childCount++] = c.get();
   }
   for (auto& b : bodies_) {
     if (b->dirty)
@@ -372,9 +387,8 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
   const SceneObject& owner = b.body->Owner();
   const Pose pose = WorldPose(owner);
   const Pose toBody = Inverse(pose);
-  for (auto& c : colliders_) {
-    if (c->kind != ObjectKind::Body || c->body != &b)
-      continue;
+  for (size_t i = 0; i < b.childCount; ++i) {
+    ColliderRecord* c = compoundChildren_[b.firstChild + i];
     const SceneObject& at = c->collider->Owner();
     c->childIndex = compound.getNumChildShapes();
     compound.addChildShape(ToBt(Compose(toBody, ShapePose(*c, WorldPose(at)))), c->shape.get());
@@ -387,10 +401,10 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
   b.synced = pose;
   b.seenWorld = kUnseen;
   b.dirty = false;
+  b.builtLayer = owner.layer;
   // A kinematic body without colliders has nothing to do in the world.
   if (compound.getNumChildShapes() == 0 && b.applied.isKinematic)
     return;
-  b.builtLayer = owner.layer;
   world_->addRigidBody(&rigid, LayerGroup(b.builtLayer),
                        static_cast<int>(scene_.layers.CollisionMask(b.builtLayer)));
   b.inWorld = true;

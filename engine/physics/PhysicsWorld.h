@@ -173,6 +173,8 @@ class PhysicsWorld final : public SceneSystem {
     BodyRecord* body;
   };
   std::vector<BodyOfObject> bodyByObject_;
+  // The colliders of every compound, body by body, rebuilt with the structure.
+  std::vector<ColliderRecord*> compoundChildren_;
 
   // Touching collider pairs after the last step (sorted keys), those of this step, and the
   // pairs that began touching in it with the index of their message. Lists keep their storage
