@@ -123,8 +123,10 @@ bool AI_Player::Dangerous(const Sensor& sensor, engine::Vec3 from, engine::Vec3 
                           engine::Vec3 targetPosition) {
   // Walls or characters in between do not hide the danger: only the sensor counts, so the ray
   // through the world comes down to the sphere's closed form.
-  return sensor.usable && PathEntersSphere(from, direction, 2 * glm::length(targetPosition - from),
-                                           sensor.centre, sensor.radius);
+  // The ray reaches twice the charge's distance from the target: its square is 4 d^2.
+  const engine::Vec3 toTarget = targetPosition - from;
+  return sensor.usable && PathEntersSphereWithin(from, direction, 4 * glm::dot(toTarget, toTarget),
+                                                 sensor.centre, sensor.radius);
 }
 
 bool AI_Player::isDangerBullet(WeaponCharge& obj) {
