@@ -29,9 +29,11 @@ inline long StatusKiB(const std::string& key) {
   return -1;
 }
 
-/// The process's CPU time in seconds (what the work cost, however loaded the machine is).
+/// The thread's CPU time in seconds (what the work cost, however loaded the machine is).
 inline double CpuNow() {
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 /// The median of `values` (0 when there are none).

@@ -122,7 +122,8 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
       }
     }
   }
-  const engine::PhysicsWorld& world = scene.GetSystem<engine::PhysicsWorld>();
+  engine::PhysicsWorld& world = scene.GetSystem<engine::PhysicsWorld>();
+  world.SetTiming(true);
   const engine::PhysicsWorld::Timings timings = world.Timing();
   const float dt = session.Options().dt;
   Figures f;

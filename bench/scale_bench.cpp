@@ -110,7 +110,8 @@ Cost Measure(const std::string& content, int enemies, int chargeCount, int frame
   Crowd crowd(content, enemies, chargeCount);
   for (int i = 0; i < kWarmUpFrames; ++i)
     crowd.Frame();
-  const engine::PhysicsWorld& world = crowd.scene.GetSystem<engine::PhysicsWorld>();
+  engine::PhysicsWorld& world = crowd.scene.GetSystem<engine::PhysicsWorld>();
+  world.SetTiming(true);
   const engine::PhysicsWorld::Timings before = world.Timing();
   std::vector<double> frameSeconds;
   for (int i = 0; i < frames; ++i) {

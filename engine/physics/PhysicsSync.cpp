@@ -147,10 +147,11 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 
 /// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
 
-/// Seconds since `start`.
-/// The process's CPU time in seconds: what a step costs, whatever else the machine runs.
+/// The thread's CPU time in seconds: what a step costs, whatever else the machine runs.
 double CpuSeconds() {
-  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 }  // namespace
@@ -161,7 +162,8 @@ void PhysicsWorld::Step(float dt) {
   const float fixed = scene_.time.fixedDeltaTime;
   if (!(fixed > 0) || !(dt > 0))
     return;
-  const double start = CpuSeconds();
+  // Reading the clock is a system call: only a benchmark that asked for timings pays for it.
+  const double start = timingOn_ ? CpuSeconds() : 0;
   accumulator_ += dt;
   // Frame and step durations are floats; a frame of exactly one step must take one step.
   const double epsilon = 1e-4 * fixed;
@@ -175,7 +177,8 @@ void PhysicsWorld::Step(float dt) {
   // A frame longer than the step budget drops the time it could not simulate.
   if (accumulator_ + epsilon >= fixed)
     accumulator_ = std::fmod(accumulator_, double{fixed});
-  timings_.stepSeconds += CpuSeconds() - start;
+  if (timingOn_)
+    timings_.stepSeconds += CpuSeconds() - start;
 }
 
 void PhysicsWorld::FixedStep(float step) {
@@ -186,9 +189,10 @@ void PhysicsWorld::FixedStep(float step) {
     if (b->inWorld)
       b->preStepVelocity = FromBt(b->rigid->getLinearVelocity());
   }
-  const double start = CpuSeconds();
+  const double start = timingOn_ ? CpuSeconds() : 0;
   world_->stepSimulation(step, 0, step);
-  timings_.bulletSeconds += CpuSeconds() - start;
+  if (timingOn_)
+    timings_.bulletSeconds += CpuSeconds() - start;
   ++stepCount_;
   PullBodies();
   GatherMessages();

@@ -82,7 +82,7 @@ class PhysicsWorld final : public SceneSystem {
   void RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays, int layerMask,
                        bool hitTriggers, std::vector<uint8_t>& hits);
 
-  /// CPU time the world has spent stepping, for benchmarks.
+  /// CPU time the world has spent stepping while timing was on, for benchmarks.
   struct Timings {
     /// Seconds inside Step: edits, pose syncs, sweeps, Bullet's step, pulls and messages.
     double stepSeconds = 0;
@@ -91,6 +91,8 @@ class PhysicsWorld final : public SceneSystem {
   };
   /// The time spent so far.
   const Timings& Timing() const { return timings_; }
+  /// Starts or stops timing the steps (off at first: reading the clock costs a system call).
+  void SetTiming(bool on) { timingOn_ = on; }
 
   /// One hit of a ray as Bullet reports it, before it becomes a RaycastHit.
   struct RayHit {
@@ -192,6 +194,7 @@ class PhysicsWorld final : public SceneSystem {
   std::vector<RayHit> rayHits_;
   std::vector<std::pair<const btCollisionObject*, int>> sweepHits_;
   Timings timings_;
+  bool timingOn_ = false;
 
   double accumulator_ = 0;
   int64_t stepCount_ = 0;
