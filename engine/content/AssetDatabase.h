@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/content/ContentSource.h"
@@ -88,6 +89,11 @@ class AssetDatabase {
                  bool edit);
   void CheckRequired(const std::vector<std::pair<Component*, std::string>>& loaded,
                      LoadContext& ctx);
+  // What was kept, in order, so a load that fails can take back everything it added: a
+  // template, asset or record that names a half-built one is never left behind.
+  enum class Kept { Template, Asset, Record };
+  void Keep(Kept kind, const std::string& path);
+  void Forget(size_t mark);
 
   std::unique_ptr<ContentSource> source_;
   std::unique_ptr<Scene> prototypes_;
@@ -95,6 +101,8 @@ class AssetDatabase {
   std::unordered_map<std::string, std::shared_ptr<Template>> templates_;
   std::unordered_map<std::string, std::shared_ptr<Asset>> assets_;
   std::unordered_map<std::string, std::shared_ptr<Record>> records_;
+  std::vector<std::pair<Kept, std::string>> kept_;
+  std::unordered_set<std::string> recordsReading_;  // records whose files are being read
   // Components built by the load in progress, with their JSON pointers, for required checks.
   std::vector<std::pair<Component*, std::string>>* loading_ = nullptr;
 };

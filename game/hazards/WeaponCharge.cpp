@@ -14,7 +14,7 @@
 
 void WeaponCharge::Describe(engine::TypeBuilder<WeaponCharge>& t) {
   t.Field("autoDestroy", &WeaponCharge::autoDestroy);
-  t.Field("autoDestroyDelay", &WeaponCharge::autoDestroyDelay);
+  t.Field("autoDestroyDelay", &WeaponCharge::autoDestroyDelay).Seconds();
   t.Field("removeType", &WeaponCharge::removeType);
   t.Field("destroyAnimation", &WeaponCharge::destroyAnimation);
   t.Field("moveDirection", &WeaponCharge::moveDirection);
