@@ -151,6 +151,37 @@ bool PhysicsWorld::RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 d
                        length, maxDistance, layerMask, hitTriggers);
 }
 
+bool PhysicsWorld::RayHitsTagged(Vec3 origin, Vec3 direction, float maxDistance,
+                                 std::string_view tag, int layerMask, bool hitTriggers) {
+  const float length = glm::length(direction);
+  if (!(length > 1e-6f) || !(maxDistance > 0))
+    return false;
+  SyncTransforms();
+  auto list = std::find_if(tagged_.begin(), tagged_.end(),
+                           [tag](const TaggedColliders& t) { return t.tag == tag; });
+  if (list == tagged_.end()) {
+    list = tagged_.insert(tagged_.end(), TaggedColliders{std::string(tag), {}});
+    ListTagged(*list);
+  }
+  for (const ColliderRecord* c : list->colliders) {
+    const Collider& collider = *c->collider;
+    if (collider.Owner().tag == tag &&
+        RayHitsSynced(collider, SphereOf(collider, layerMask, hitTriggers), origin, direction,
+                      length, maxDistance, layerMask, hitTriggers)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void PhysicsWorld::ListTagged(TaggedColliders& list) const {
+  list.colliders.clear();
+  for (const auto& c : colliders_) {
+    if (c->collider->Owner().tag == list.tag)
+      list.colliders.push_back(c.get());
+  }
+}
+
 PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int layerMask,
                                                   bool hitTriggers) const {
   SphereTarget s;

@@ -328,6 +328,8 @@ void PhysicsWorld::ResolveStructure() {
       ownObjects_.push_back(c.get());
   }
   ResolveSweptSpheres();
+  for (TaggedColliders& list : tagged_)
+    ListTagged(list);
 }
 
 void PhysicsWorld::Detach(ColliderRecord& c) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,6 +91,10 @@ class PhysicsWorld final : public SceneSystem {
   bool RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
                        int layerMask, bool hitTriggers);
 
+  /// Whether the ray meets a collider whose object has `tag`; see Physics::RayHitsTagged.
+  bool RayHitsTagged(Vec3 origin, Vec3 direction, float maxDistance, std::string_view tag,
+                     int layerMask, bool hitTriggers);
+
   /// CPU time the world has spent stepping while timing was on, for benchmarks.
   struct Timings {
     /// Seconds inside Step: edits, pose syncs, sweeps, Bullet's step, pulls and messages.
@@ -166,6 +172,12 @@ class PhysicsWorld final : public SceneSystem {
   bool RayHitsSynced(const Collider& collider, const SphereTarget& sphere, Vec3 origin,
                      Vec3 direction, float length, float maxDistance, int layerMask,
                      bool hitTriggers);
+  /// The registered colliders on objects with one tag, listed again with the structure.
+  struct TaggedColliders {
+    std::string tag;
+    std::vector<ColliderRecord*> colliders;
+  };
+  void ListTagged(TaggedColliders& list) const;
   BodyRecord* BodyOn(const SceneObject* object) const;
   BodyRecord* BodyAbove(const SceneObject* object) const;
 
@@ -219,6 +231,8 @@ class PhysicsWorld final : public SceneSystem {
     ColliderRecord* other;
   };
   std::vector<SweptHit> sweptHits_;
+  // The tags rays have asked for, with their colliders.
+  std::vector<TaggedColliders> tagged_;
   std::vector<const btBroadphaseProxy*> sweptCandidates_;  // broadphase entries near one row
   std::vector<size_t> sweptOrder_;                         // rows by the low x of their path
   // Reused buffers of ray and sweep queries.
