@@ -4,6 +4,9 @@
 Loopback by default; --bind 0.0.0.0 lets a phone on the same network reach it. Port 0 picks a
 free port. The first line on stdout names the address to open.
 
+A file the build compressed is sent as its FILE.br or FILE.gz beside it, with its own type and
+a Content-Encoding, when the client takes that encoding.
+
 Only regular files inside the site folder are served (a symlink that leads out of it is not
 found, a folder shows its index.html or nothing). Every client must finish each request's line
 and headers within the header timeout, a transfer that stalls for longer than the stall timeout
@@ -86,9 +89,12 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
         ".wasm": "application/wasm",
         ".data": "application/octet-stream",
         ".json": "application/json",
+        ".webmanifest": "application/manifest+json",
         ".png": "image/png",
         ".txt": "text/plain; charset=utf-8",
     }
+    # The compressed copies the build keeps beside a file, in order of preference.
+    suffixes = {"br": ".br", "gzip": ".gz"}
 
     def handle_one_request(self):
         # The request line and headers must all arrive in time, however slowly they trickle.
@@ -134,6 +140,33 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             return None, 404, None
         return path, 200, None
 
+    def accepted_encodings(self):
+        accepted = set()
+        for item in self.headers.get("Accept-Encoding", "").split(","):
+            name, _, weight = item.strip().partition(";")
+            weight = weight.strip().removeprefix("q=")
+            try:
+                if weight and float(weight) <= 0:
+                    continue
+            except ValueError:
+                continue
+            accepted.add(name.strip().lower())
+        return accepted
+
+    def compressible(self, path):
+        return any(os.path.isfile(path + suffix) for suffix in self.suffixes.values())
+
+    def encoded(self, path):
+        """The best encoding of `path` the client takes that the build made beside it (brotli
+        before gzip), and the file that holds it; none and `path` itself otherwise."""
+        accepted = self.accepted_encodings()
+        for encoding, suffix in self.suffixes.items():
+            candidate = path + suffix
+            if encoding in accepted and os.path.isfile(candidate) and \
+                    os.path.realpath(candidate).startswith(self.server.site + os.sep):
+                return encoding, candidate
+        return None, path
+
     def send_file(self, with_body):
         path, status, reason = self.resolve()
         if status == 301:
@@ -145,18 +178,23 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
         if status != 200:
             self.send_error(status, reason)
             return
+        encoding, sent = self.encoded(path)
         try:
-            body = open(path, "rb")
+            body = open(sent, "rb")
         except OSError:
             self.send_error(404)
             return
         with body:
             stat = os.fstat(body.fileno())
-            tag = '"%x-%x"' % (stat.st_size, stat.st_mtime_ns)
+            tag = '"%x-%x%s"' % (stat.st_size, stat.st_mtime_ns, "-" + encoding if encoding else "")
             unchanged = self.headers.get("If-None-Match") == tag
             self.send_response(304 if unchanged else 200)
             self.send_header("Content-Type", self.types.get(os.path.splitext(path)[1],
                                                             "application/octet-stream"))
+            if encoding:
+                self.send_header("Content-Encoding", encoding)
+            if self.compressible(path):
+                self.send_header("Vary", "Accept-Encoding")
             self.send_header("ETag", tag)
             self.send_header("Last-Modified", email.utils.formatdate(stat.st_mtime, usegmt=True))
             # A rebuilt game is picked up by the next reload.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """web/serve.py against hostile clients and bad options, on loopback: paths that are not files
 of the site, slow and idle clients under a low descriptor limit, ports it cannot listen on."""
+import gzip
 import http.client
 import os
 import re
@@ -79,6 +80,8 @@ class SiteTest(unittest.TestCase):
         files = {
             "site/index.html": b"<p>home",
             "site/arena.wasm": b"\0asm",
+            "site/arena.wasm.gz": gzip.compress(b"\0asm"),
+            "site/arena.wasm.br": b"brotli of \0asm",
             "site/game/index.html": b"<p>game",
             "outside/index.html": b"<p>outside",
             "outside.txt": b"secret",
@@ -130,6 +133,31 @@ class SiteTest(unittest.TestCase):
         self.assertEqual(headers["Location"], "/game/")
         _, headers, _ = self.server.get("/arena.wasm")
         self.assertEqual(headers["Content-Type"], "application/wasm")
+
+    def test_compressed_copies(self):
+        cases = [
+            # path, Accept-Encoding, Content-Encoding, body
+            ("/arena.wasm", None, None, b"\0asm"),
+            ("/arena.wasm", "gzip", "gzip", gzip.compress(b"\0asm")),
+            ("/arena.wasm", "gzip, deflate, br", "br", b"brotli of \0asm"),
+            ("/arena.wasm", "br;q=0, gzip;q=0.5", "gzip", gzip.compress(b"\0asm")),
+            ("/arena.wasm", "identity", None, b"\0asm"),
+            ("/", "gzip, br", None, b"<p>home"),
+        ]
+        tags = set()
+        for path, accepted, encoding, body in cases:
+            with self.subTest(path=path, accepted=accepted):
+                status, headers, got = self.server.get(
+                    path, headers={"Accept-Encoding": accepted} if accepted else {})
+                self.assertEqual((status, headers.get("Content-Encoding"), got),
+                                 (200, encoding, body))
+                self.assertEqual(headers.get("Vary"),
+                                 "Accept-Encoding" if path == "/arena.wasm" else None)
+                self.assertEqual(headers["Content-Length"], str(len(body)))
+                if path == "/arena.wasm":
+                    self.assertEqual(headers["Content-Type"], "application/wasm")
+                    tags.add(headers["ETag"])
+        self.assertEqual(len(tags), 3, "each encoding has its own ETag")
 
     def test_head_and_revalidation(self):
         status, headers, body = self.server.get("/", method="HEAD")
