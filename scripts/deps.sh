@@ -14,7 +14,7 @@ ARENA_PACKAGES=(
 # Node.js where a Node.js of its own is installed; elsewhere Debian's npm package brings it.
 ARENA_WEB_PACKAGES=(
   cmake ninja-build python3 nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core
-  emscripten dpkg-dev fonttools brotli
+  emscripten dpkg-dev fonttools brotli openssl
 )
 ARENA_WEB_TEST_PACKAGES=(chromium)
 

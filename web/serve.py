@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Serves the built page (build/web/site) over HTTP on one address and port.
+"""Serves the built page (build/web/site) over HTTP, or HTTPS, on one address and port.
 
 Loopback by default; --bind 0.0.0.0 lets a phone on the same network reach it. Port 0 picks a
 free port. The first line on stdout names the address to open.
+
+With --cert and --key it speaks HTTPS only (a phone's browser installs the game and runs its
+service worker only on a secure origin); --ca-cert names the certificate of the authority that
+signed them, served at /arena-ca.crt for the phone to trust.
 
 A file the build compressed is sent as its FILE.br or FILE.gz beside it, with its own type and
 a Content-Encoding, when the client takes that encoding.
@@ -22,6 +26,7 @@ import os
 import resource
 import selectors
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -92,6 +97,7 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
         ".webmanifest": "application/manifest+json",
         ".png": "image/png",
         ".txt": "text/plain; charset=utf-8",
+        ".crt": "application/x-x509-ca-cert",
     }
     # The compressed copies the build keeps beside a file, in order of preference.
     suffixes = {"br": ".br", "gzip": ".gz"}
@@ -115,6 +121,8 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
     def resolve(self):
         """The served file's path, or an HTTP status and a reason."""
         target = self.path.split("?", 1)[0].split("#", 1)[0]
+        if target == "/arena-ca.crt" and self.server.ca_cert:
+            return self.server.ca_cert, 200, None
         try:
             relative = urllib.parse.unquote(target, errors="strict")
         except UnicodeDecodeError:
@@ -216,9 +224,11 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
 class SiteServer:
     """Accepts connections while a slot is free and serves each on a thread of its own."""
 
-    def __init__(self, site, listener, header_timeout, max_connections):
+    def __init__(self, site, listener, header_timeout, max_connections, tls=None, ca_cert=None):
         self.site = os.path.realpath(site)
         self.listener = listener
+        self.tls = tls
+        self.ca_cert = ca_cert
         self.header_timeout = header_timeout
         self.deadlines = Deadlines()
         self.slots = threading.BoundedSemaphore(max_connections)
@@ -252,6 +262,13 @@ class SiteServer:
     def handle(self, connection, address):
         try:
             connection.settimeout(STALL_TIMEOUT)
+            if self.tls:
+                # The handshake runs here, on the connection's own thread, within the header
+                # timeout: a client that never finishes it holds no more than its slot.
+                connection = self.tls.wrap_socket(connection, server_side=True,
+                                                  do_handshake_on_connect=False)
+                self.deadlines.arm(connection, self.header_timeout)
+                connection.do_handshake()
             SiteHandler(connection, address, self)
         except OSError:
             pass  # the client went away or was too slow
@@ -297,6 +314,10 @@ def main():
                         help="seconds a client has for each request's line and headers")
     parser.add_argument("--max-connections", type=int, default=MAX_CONNECTIONS,
                         help="connections served at once (fewer under a low descriptor limit)")
+    parser.add_argument("--cert", help="HTTPS: the server's certificate (PEM)")
+    parser.add_argument("--key", help="HTTPS: its private key (PEM)")
+    parser.add_argument("--ca-cert", help="HTTPS: the signing authority's certificate, "
+                        "served at /arena-ca.crt")
     parser.add_argument("--stop-with-parent", action="store_true",
                         help="stop when the process that started the server is gone (tests)")
     args = parser.parse_args()
@@ -304,9 +325,22 @@ def main():
         sys.exit("serve.py: %s has no index.html; build the page first" % args.site)
     if args.header_timeout <= 0 or args.max_connections < 1:
         parser.error("the header timeout and the connection cap must be positive")
+    if bool(args.cert) != bool(args.key) or (args.ca_cert and not args.cert):
+        parser.error("HTTPS needs both --cert and --key (and --ca-cert only with them)")
+    tls = None
+    if args.cert:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.minimum_version = ssl.TLSVersion.TLSv1_2
+        try:
+            tls.load_cert_chain(args.cert, args.key)
+        except (OSError, ssl.SSLError) as e:
+            sys.stderr.write("serve.py: cannot read the certificate %s or key %s: %s\n" %
+                             (args.cert, args.key, e))
+            sys.exit(2)
     listener = listen(args.bind, args.port)
     server = SiteServer(args.site, listener, args.header_timeout,
-                        connection_cap(args.max_connections))
+                        connection_cap(args.max_connections), tls,
+                        os.path.realpath(args.ca_cert) if args.ca_cert else None)
     if args.stop_with_parent:
         parent = os.getppid()
 
@@ -318,10 +352,14 @@ def main():
         threading.Thread(target=watch, daemon=True).start()
     host, port = listener.getsockname()[:2]
     shown = "127.0.0.1" if host in ("0.0.0.0", "::", "") else host
-    print("Serving %s at http://%s:%d/" % (args.site, shown, port), flush=True)
+    scheme = "https" if tls else "http"
+    print("Serving %s at %s://%s:%d/" % (args.site, scheme, shown, port), flush=True)
     if host in ("0.0.0.0", "::"):
-        print("On a phone on the same network, open http://<this machine's address>:%d/ "
-              "(hostname -I lists the addresses)" % port, flush=True)
+        print("On a phone on the same network, open %s://<this machine's address>:%d/ "
+              "(hostname -I lists the addresses)" % (scheme, port), flush=True)
+    if args.ca_cert:
+        print("A phone trusts the server once it has installed %s://<address>:%d/arena-ca.crt "
+              "(see the README)" % (scheme, port), flush=True)
     try:
         server.serve()
     except KeyboardInterrupt:

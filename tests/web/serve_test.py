@@ -6,14 +6,17 @@ import http.client
 import os
 import re
 import resource
+import shutil
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-SERVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "serve.py")
+WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web")
+SERVE = os.path.join(WEB, "serve.py")
 
 
 class Server:
@@ -31,8 +34,12 @@ class Server:
         line = self.process.stdout.readline()
         self.port = int(re.search(r":(\d+)/", line).group(1))
 
-    def get(self, path, method="GET", headers=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+    def get(self, path, method="GET", headers=None, tls=None):
+        if tls:
+            connection = http.client.HTTPSConnection("127.0.0.1", self.port, timeout=10,
+                                                     context=tls)
+        else:
+            connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
         try:
             connection.request(method, path, headers=headers or {})
             response = connection.getresponse()
@@ -80,7 +87,7 @@ class SiteTest(unittest.TestCase):
         files = {
             "site/index.html": b"<p>home",
             "site/arena.wasm": b"\0asm",
-            "site/arena.wasm.gz": gzip.compress(b"\0asm"),
+            "site/arena.wasm.gz": gzip.compress(b"\0asm", mtime=0),
             "site/arena.wasm.br": b"brotli of \0asm",
             "site/game/index.html": b"<p>game",
             "outside/index.html": b"<p>outside",
@@ -138,9 +145,9 @@ class SiteTest(unittest.TestCase):
         cases = [
             # path, Accept-Encoding, Content-Encoding, body
             ("/arena.wasm", None, None, b"\0asm"),
-            ("/arena.wasm", "gzip", "gzip", gzip.compress(b"\0asm")),
+            ("/arena.wasm", "gzip", "gzip", gzip.compress(b"\0asm", mtime=0)),
             ("/arena.wasm", "gzip, deflate, br", "br", b"brotli of \0asm"),
-            ("/arena.wasm", "br;q=0, gzip;q=0.5", "gzip", gzip.compress(b"\0asm")),
+            ("/arena.wasm", "br;q=0, gzip;q=0.5", "gzip", gzip.compress(b"\0asm", mtime=0)),
             ("/arena.wasm", "identity", None, b"\0asm"),
             ("/", "gzip, br", None, b"<p>home"),
         ]
@@ -222,6 +229,42 @@ class DescriptorLimitTest(unittest.TestCase):
             finally:
                 for s in slow:
                     s.close()
+                log = server.stop()
+            self.assertNotIn("Traceback", log)
+
+
+@unittest.skipUnless(shutil.which("openssl"), "needs Debian's openssl")
+class HttpsTest(unittest.TestCase):
+    def test_https_with_the_machines_own_authority(self):
+        with tempfile.TemporaryDirectory() as root:
+            site = os.path.join(root, "site")
+            tls = os.path.join(root, "tls")
+            os.makedirs(site)
+            with open(os.path.join(site, "index.html"), "wb") as f:
+                f.write(b"<p>home")
+            subprocess.run(["bash", os.path.join(WEB, "certificate.sh"), tls], check=True,
+                           capture_output=True)
+            ca = os.path.join(tls, "arena-ca.crt")
+            server = Server(site, "--header-timeout", "1", "--cert",
+                            os.path.join(tls, "server.crt"), "--key",
+                            os.path.join(tls, "server.key"), "--ca-cert", ca)
+            try:
+                trusting = ssl.create_default_context(cafile=ca)
+                self.assertEqual(server.get("/", tls=trusting)[::2], (200, b"<p>home"))
+                with open(ca, "rb") as f:
+                    self.assertEqual(server.get("/arena-ca.crt", tls=trusting)[::2],
+                                     (200, f.read()))
+                with self.assertRaises(ssl.SSLCertVerificationError):
+                    server.get("/", tls=ssl.create_default_context())
+                plain = socket.create_connection(("127.0.0.1", server.port))
+                plain.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
+                self.assertTrue(closed_by_peer(plain, 5), "plain HTTP on the HTTPS port")
+                plain.close()
+                silent = socket.create_connection(("127.0.0.1", server.port))
+                self.assertTrue(closed_by_peer(silent, 5), "a handshake that never comes")
+                silent.close()
+                self.assertEqual(server.get("/", tls=trusting)[0], 200)
+            finally:
                 log = server.stop()
             self.assertNotIn("Traceback", log)
 
