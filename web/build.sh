@@ -28,4 +28,4 @@ printf 'web build: %d.%01d s\n' $((ms / 1000)) $((ms % 1000 / 100))
 
 # The download a phone makes: each file in its smallest form (the server sends the compressed
 # copies the build made).
-python3 web/finish_site.py build/web/site
+python3 web/finish_site.py build/web/site web/index.html web/sw.js
