@@ -118,11 +118,11 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 }
 
-function startServer(folder = site, port = 0) {
+function startServer(folder = site) {
   return new Promise((resolve, reject) => {
     // The server goes with this test however it ends.
     const server = spawn('python3',
-      [path.join(repo, 'web/serve.py'), folder, '--port', String(port), '--stop-with-parent'],
+      [path.join(repo, 'web/serve.py'), folder, '--port', '0', '--stop-with-parent'],
       { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     server.stdout.on('data', (chunk) => {
@@ -136,23 +136,14 @@ function startServer(folder = site, port = 0) {
   });
 }
 
-function stopServer(server) {
-  return new Promise((resolve) => {
-    if (server.exitCode !== null)
-      return resolve();
-    server.removeAllListeners('exit');
-    server.on('exit', () => resolve());
-    server.kill();
-  });
-}
+// The folder the phone's server serves: a copy of the site, which later builds replace.
+const served = path.join(artifacts, 'served');
 
-// Another build of the same game: a copy of the site whose service worker is told it is new
-// (its template gains a line, so the build's version changes), finished by the build's own
-// last step. `leaveOut` names files the server does not have (half of a build).
+// Another build of the same game in the served folder: its service worker is told it is new
+// (its template gains a line, so the build's version changes) by the build's own last step.
+// `leaveOut` names files the server then lacks (half of a build).
 function anotherBuild(name, leaveOut = []) {
-  const folder = path.join(artifacts, name);
-  fs.rmSync(folder, { recursive: true, force: true });
-  fs.cpSync(site, folder, { recursive: true, preserveTimestamps: true });
+  const folder = served;
   const worker = path.join(artifacts, `${name}-sw.js`);
   fs.writeFileSync(worker, fs.readFileSync(path.join(repo, 'web/sw.js'), 'utf8') +
     `// ${name}\n`);
@@ -180,7 +171,9 @@ function inside(rect, page, insets) {
 
 async function main() {
   fs.mkdirSync(artifacts, { recursive: true });
-  let { server, url } = await startServer();
+  fs.rmSync(served, { recursive: true, force: true });
+  fs.cpSync(site, served, { recursive: true, preserveTimestamps: true });
+  const { server, url } = await startServer(served);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'arena-chromium-'));
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
     '--no-first-run', '--disable-background-networking', '--disable-component-update',
@@ -451,7 +444,6 @@ async function main() {
       s.screen.texts.some((t) => t.text === 'LEVEL 2'), 'a reload keeps the progress',
     `level ${s.progress?.currentLevel}`);
 
-    // Offline: the page and the whole game come from the cache, and a match plays.
     const running = () => until(() => window.arenaState && window.arenaState() !== null &&
       window.arenaState().screen.buttons.some((b) => b.object === 'PlayButton'), 'the menu', 60000);
     const playOneMatch = async (what) => {
@@ -465,16 +457,6 @@ async function main() {
         15000, level);
       check(started && won, what, `level ${level} won`);
     };
-    await context.setOffline(true);
-    const offlineStart = Date.now();
-    await page.reload();
-    const offline = await running();
-    const cachedStart = Date.now() - offlineStart;
-    check(offline, 'offline, a reload starts the game from the cache', `${cachedStart} ms`);
-    console.log(`  cached start with the network off: ${cachedStart} ms from reload to the menu`);
-    if (offline)
-      await playOneMatch('offline, a match plays');
-    await context.setOffline(false);
     const levelBefore = (await state()).progress.currentLevel;
     const cacheNames = () => page.evaluate(() => caches.keys());
     const [firstCache] = await cacheNames();
@@ -482,18 +464,31 @@ async function main() {
     // A new build at the same address: the next visit finds it and downloads it whole while
     // the installed game plays; once that game is closed, the next start runs the new build,
     // with the progress kept.
-    await stopServer(server);
-    const port = new URL(url).port;
-    ({ server } = await startServer(anotherBuild('next-build'), port));
+    anotherBuild('next-build');
     await page.reload();
     await running();
     const downloaded = await until(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       return registration?.waiting !== null && registration?.waiting !== undefined;
     }, 'the new build to be downloaded', 60000);
+    // The next start: the game's page closed, the waiting worker takes over (seen from a blank
+    // page, which is no page of the game), and the game opens again.
+    const blank = watch(await context.newPage());
+    cdp = await context.newCDPSession(blank);
+    const workers = new Map();
+    const tookOver = new Promise((resolve) => {
+      cdp.on('ServiceWorker.workerVersionUpdated', ({ versions }) => {
+        for (const v of versions)
+          workers.set(v.versionId, v.status);
+        const statuses = [...workers.values()];
+        if (statuses.includes('activated') && !statuses.includes('installed'))
+          resolve(true);
+      });
+    });
+    await cdp.send('ServiceWorker.enable');
     await page.close();
-    page = watch(await context.newPage());
-    cdp = await context.newCDPSession(page);
+    page = blank;
+    await Promise.race([tookOver, page.waitForTimeout(30000)]);
     await page.goto(`${url}?test`);
     // Once it has taken over, the new worker deletes the old build's cache.
     const replaced = await running() && await until(async () => navigator.serviceWorker.controller &&
@@ -508,8 +503,7 @@ async function main() {
 
     // Half of a build on the server (its bundle missing): the update fails and the installed
     // game stays as it is.
-    await stopServer(server);
-    ({ server } = await startServer(anotherBuild('half-build', ['arena.data']), port));
+    anotherBuild('half-build', ['arena.data']);
     await page.reload();
     await running();
     await until(async () => {
@@ -524,15 +518,32 @@ async function main() {
     'an update the server holds only half of leaves the installed game',
     JSON.stringify(await cacheNames()));
 
+    // Offline: the page and the whole game come from the cache, and a match plays.
+    await context.setOffline(true);
+    const offlineStart = Date.now();
+    await page.reload();
+    const offline = await running();
+    const cachedStart = Date.now() - offlineStart;
+    check(offline, 'offline, a reload starts the game from the cache', `${cachedStart} ms`);
+    console.log(`  cached start with the network off: ${cachedStart} ms from reload to the menu`);
+    if (offline)
+      await playOneMatch('offline, a match plays');
+    await context.setOffline(false);
+
+
     // A notched phone: the screens keep clear of its safe-area insets.
     const notched = { width: 360, height: 640 };
     const insets = { top: 44, bottom: 34, left: 0, right: 0 };
     await page.setViewportSize(notched);
     await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
-    const given = await until((want) => {
+    // The page reads the insets, and the game has drawn a frame with them at the new size.
+    const given = await until(([want, size]) => {
       const area = Module.safeArea;
-      return area[1] === want.top && area[3] === want.bottom;
-    }, 'the page to read the insets', 5000, insets);
+      const page = window.arenaState().page;
+      return area[1] === want.top && area[3] === want.bottom && page[0] === size.width &&
+        page[1] === size.height;
+    }, 'the page to read the insets', 5000, [insets, notched]);
+    await page.waitForTimeout(100);
     s = await state();
     const menuRects = [...s.screen.texts, ...s.screen.buttons];
     check(given && s.screen.buttons.some((b) => b.object === 'PlayButton') &&
