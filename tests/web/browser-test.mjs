@@ -5,8 +5,8 @@
 // tap on Play starts a match; hiding, freezing or leaving the page pauses it and a touch
 // resumes it; a swipe reaches the game as one finger (and moves the local player once it is a
 // physics body), and so does a mouse drag; the frame times the page measured are printed; a
-// screenshot shows real content; a win (through the page's test hook) is kept across a reload.
-// Offline, a reload starts from the cache (its time is printed) and plays a match; a new build
+// screenshot shows real content; a win (through the page's test hook) is kept across a reload;
+// the page writes its seed in its console and ?seed=N plays that seed's roster again. Offline, a reload starts from the cache (its time is printed) and plays a match; a new build
 // at the same address replaces the cached one on the next visits, keeping the progress, and a
 // build the server holds only half of changes nothing. With emulated safe-area insets the Play
 // button and the HUD's texts lie inside the safe area; a phone held sideways shows the notice
@@ -191,9 +191,16 @@ async function main() {
   });
   try {
     const pageErrors = [];
+    // The seed of each page load, as the page writes it in its console.
+    const seedLines = [];
     const watch = (p) => {
       p.on('pageerror', (e) => pageErrors.push(e.message));
       p.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
+      p.on('console', (m) => {
+        const line = /^seed: (\d+)$/.exec(m.text().trim());
+        if (line)
+          seedLines.push(Number(line[1]));
+      });
       return p;
     };
     let page = watch(context.pages()[0] ?? await context.newPage());
@@ -247,6 +254,9 @@ async function main() {
     check(loaded, 'the page loads and runs the game', `${Date.now() - loadStart} ms`);
     if (!loaded)
       return;
+    const firstSeed = (await state()).seed;
+    check(seedLines.length === 1 && seedLines[0] === firstSeed,
+      'the page writes the seed it plays once in its console', `seed lines ${seedLines}`);
     const meta = await page.evaluate(() => ({
       viewport: document.querySelector('meta[name=viewport]')?.content ?? '',
       touchAction: getComputedStyle(document.body).touchAction,
@@ -301,6 +311,8 @@ async function main() {
     const playing = await until(() => window.arenaState().state === 'Playing', 'Playing');
     s = await state();
     check(playing, 'a tap on Play starts a match', `state ${s.state}`);
+    const rosterOf = (st) => st.enemies.map((e) => [e.displayName, e.flag, e.skin].join(' '));
+    const firstRoster = rosterOf(s);
 
     // Hidden page: game time stands still until the next touch.
     await page.evaluate(() => {
@@ -443,6 +455,16 @@ async function main() {
     check(s.progress?.currentLevel === 2 &&
       s.screen.texts.some((t) => t.text === 'LEVEL 2'), 'a reload keeps the progress',
     `level ${s.progress?.currentLevel}`);
+
+    // The first visit's seed in the address plays its roster again.
+    await page.goto(`${url}?test&seed=${firstSeed}`);
+    await until(() => window.arenaState && window.arenaState() !== null, 'the seeded game', 60000);
+    await page.evaluate(() => window.arenaCommand('findgame'));
+    await until(() => window.arenaState().enemies.length > 0, 'the seeded roster');
+    s = await state();
+    check(s.seed === firstSeed && seedLines[seedLines.length - 1] === firstSeed &&
+      rosterOf(s).join() === firstRoster.join(), '?seed=N plays that seed\'s roster again',
+    `seed ${s.seed}: ${rosterOf(s).join(', ')} against ${firstRoster.join(', ')}`);
 
     const running = () => until(() => window.arenaState && window.arenaState() !== null &&
       window.arenaState().screen.buttons.some((b) => b.object === 'PlayButton'), 'the menu', 60000);
