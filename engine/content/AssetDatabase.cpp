@@ -50,22 +50,19 @@ const char* KindName(TypeKind k) {
   return "type";
 }
 
-int ReadLayer(const Json& v, LoadContext& ctx) {
+int ReadLayer(const Json& v, const LayerTable& layers, LoadContext& ctx) {
   if (v.is_number_integer()) {
     const int layer = v.get<int>();
-    if (layer < 0 || layer > 31)
+    if (!LayerTable::InRange(layer))
       ctx.Fail("layer must be in 0..31");
     return layer;
   }
   if (v.is_string()) {
     const std::string name = v.get<std::string>();
-    if (name == "Default")
-      return Layers::kDefault;
-    if (name == "IgnoreRaycast")
-      return Layers::kIgnoreRaycast;
-    if (name == "UI")
-      return Layers::kUI;
-    ctx.Fail("unknown layer " + QuoteText(name));
+    const int layer = layers.Find(name);
+    if (layer < 0)
+      ctx.Fail("unknown layer " + QuoteText(name));
+    return layer;
   }
   ctx.Fail("expected a layer number or name");
 }
@@ -183,7 +180,7 @@ void AssetDatabase::ApplyNode(const Json& node, Scene& scene, SceneObject& objec
   }
   if (node.contains("layer")) {
     LoadContext::Scope at(ctx, "layer");
-    object.layer = ReadLayer(node["layer"], ctx);
+    object.layer = ReadLayer(node["layer"], Layers(), ctx);
   }
   if (node.contains("position")) {
     LoadContext::Scope at(ctx, "position");
@@ -434,7 +431,61 @@ std::shared_ptr<Record> AssetDatabase::ReadRecordValue(const Json& value, const 
   return record;
 }
 
+const LayerTable& AssetDatabase::Layers() {
+  if (!layers_)
+    layers_ = ReadLayers();
+  return *layers_;
+}
+
+// {"layers": {"Name": number, ...}, "ignoredCollisions": [["Name", "Name"], ...]}
+LayerTable AssetDatabase::ReadLayers() {
+  LayerTable table;
+  if (!source_->Read(kLayersFile))
+    return table;
+  const Json json = ReadJson(kLayersFile, nullptr);
+  LoadContext ctx(*this, kLayersFile);
+  if (!json.is_object())
+    ctx.Fail("expected an object");
+  static const char* kKeys[] = {"layers", "ignoredCollisions"};
+  CheckKeys(json, kKeys, ctx);
+  if (json.contains("layers")) {
+    LoadContext::Scope at(ctx, "layers");
+    if (!json["layers"].is_object())
+      ctx.Fail("expected an object of layer numbers by name");
+    for (const auto& [name, number] : json["layers"].items()) {
+      LoadContext::Scope item(ctx, name);
+      if (!number.is_number_integer() || !LayerTable::InRange(number.get<int>()))
+        ctx.Fail("a layer number must be in 0..31");
+      const int layer = number.get<int>();
+      if (const int named = table.Find(name); named >= 0 && named != layer)
+        ctx.Fail("layer " + QuoteText(name) + " already has the number " + std::to_string(named));
+      if (!table.Name(layer).empty() && table.Name(layer) != name)
+        ctx.Fail("layer " + std::to_string(layer) + " is already " + QuoteText(table.Name(layer)));
+      table.SetName(layer, name);
+    }
+  }
+  if (json.contains("ignoredCollisions")) {
+    LoadContext::Scope at(ctx, "ignoredCollisions");
+    const Json& pairs = json["ignoredCollisions"];
+    if (!pairs.is_array())
+      ctx.Fail("expected a list of layer pairs");
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      LoadContext::Scope item(ctx, i);
+      if (!pairs[i].is_array() || pairs[i].size() != 2)
+        ctx.Fail("expected a pair of layers");
+      int sides[2];
+      for (size_t side = 0; side < 2; ++side) {
+        LoadContext::Scope one(ctx, side);
+        sides[side] = ReadLayer(pairs[i][side], table, ctx);
+      }
+      table.SetCollide(sides[0], sides[1], false);
+    }
+  }
+  return table;
+}
+
 void AssetDatabase::LoadScene(const std::string& path, Scene& scene) {
+  scene.layers = Layers();
   Json json = ReadJson(path, nullptr);
   LoadContext ctx(*this, path, 0, [&scene](std::string_view p) { return scene.Find(p); });
   if (!json.is_object() || !json.contains("objects") || !json["objects"].is_array()) {
@@ -491,6 +542,7 @@ void AssetDatabase::Forget(size_t mark) {
 }
 
 void AssetDatabase::LoadEverything() {
+  Layers();
   for (const std::string& path : source_->List("templates")) {
     if (path.ends_with(".json"))
       LoadTemplate(path);

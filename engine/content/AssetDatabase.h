@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@
 #include "engine/content/ContentSource.h"
 #include "engine/content/Record.h"
 #include "engine/content/Template.h"
+#include "engine/core/LayerTable.h"
 
 namespace engine {
 
@@ -56,6 +58,11 @@ class AssetDatabase {
 
   const ContentSource& Source() const { return *source_; }
 
+  /// The content's layer names and collision matrix, read once from `kLayersFile`; the built-in
+  /// table when the content has no such file. LoadScene gives it to the scene.
+  const LayerTable& Layers();
+  static constexpr const char* kLayersFile = "settings/layers.json";
+
   /// Builds one object node (and its subtree) of `ctx`'s file under `parent`. Used for template
   /// and scene files alike; Awake is left to the caller. A node naming a `template` may list
   /// `edits`: each names an object of the instance by its `path` and changes its keys, its
@@ -73,6 +80,7 @@ class AssetDatabase {
                                           LoadContext& ctx);
 
  private:
+  LayerTable ReadLayers();
   nlohmann::json ReadJson(const std::string& path, const LoadContext* referrer);
   static void CheckKeys(const nlohmann::json& node, std::span<const char* const> keys,
                         LoadContext& ctx);
@@ -89,6 +97,7 @@ class AssetDatabase {
 
   std::unique_ptr<ContentSource> source_;
   std::unique_ptr<Scene> prototypes_;
+  std::optional<LayerTable> layers_;
   std::unordered_map<std::string, std::shared_ptr<Template>> templates_;
   std::unordered_map<std::string, std::shared_ptr<Asset>> assets_;
   std::unordered_map<std::string, std::shared_ptr<Record>> records_;

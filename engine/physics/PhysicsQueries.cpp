@@ -38,6 +38,10 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         return hitTriggers && OnMask(*static_cast<const ColliderRecord*>(o->getUserPointer()));
       case ObjectKind::Static:
         return OnMask(*static_cast<const ColliderRecord*>(o->getUserPointer()));
+      case ObjectKind::Query: {
+        const auto& c = *static_cast<const ColliderRecord*>(o->getUserPointer());
+        return (hitTriggers || !c.builtTrigger) && OnMask(c);
+      }
     }
     return false;
   }
@@ -101,6 +105,7 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, in
   const float reach = std::min(maxDistance, kMaxRayLength);
   RayCallback callback(layerMask, hitTriggers, rayHits_);
   world_->rayTest(ToBt(origin), ToBt(origin + unit * reach), callback);
+  queryWorld_->rayTest(ToBt(origin), ToBt(origin + unit * reach), callback);
   for (const RayHit& h : rayHits_)
     hits.push_back(MakeHit(h, origin, unit, reach));
   rayHits_.clear();
@@ -162,8 +167,10 @@ PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int 
   // What the ray callback's filter asks of an object of its own: triggers when asked for, and
   // a layer in the mask.
   const int layer = collider.Owner().layer;
-  s.filteredOut = (c->kind == ObjectKind::Trigger && !hitTriggers) || layer < 0 || layer >= 32 ||
-                  (layerMask >> layer & 1) == 0;
+  const bool trigger =
+      c->kind == ObjectKind::Trigger || (c->kind == ObjectKind::Query && c->builtTrigger);
+  s.filteredOut =
+      (trigger && !hitTriggers) || layer < 0 || layer >= 32 || (layerMask >> layer & 1) == 0;
   s.radius = static_cast<const btSphereShape&>(*c->shape).getRadius();
   s.centre = FromBt(c->object->getWorldTransform().getOrigin());
   return s;
