@@ -4,17 +4,22 @@
 //
 // It draws through the window layer, so it needs a display: run it under a virtual one,
 //   xvfb-run -a ./build/release/bench/render_bench
-// ("Time" is wall time to a finished frame, glFinish included; "CPU" is the main thread's).
+// ("Time" is wall time to a finished frame, glFinish included; "CPU" is the main thread's;
+// "allocs" the heap allocations of one frame, through operator new and Dear ImGui's allocator,
+// with the window's touch input for the frame: a steady frame makes none).
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "bench/AllocationCounter.h"
 #include "engine/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/GameWindow.h"
+#include "engine/platform/TouchInput.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/LineRenderer.h"
@@ -135,20 +140,39 @@ void BuildMatch(Scene& scene) {
   bar->fillAmount = 0.4f;
 }
 
+// Dear ImGui allocates through functions of its own, counted with the rest.
+void* CountedAlloc(size_t size, void*) {
+  ++arena::bench::allocationCount;
+  return std::malloc(size);
+}
+
+void CountedFree(void* p, void*) {
+  std::free(p);
+}
+
 void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, Scene& scene) {
   engine::platform::FrameStats stats;
+  // A finger held down, as while steering.
+  engine::platform::TouchInput input;
+  input.SetWindowSize({540, 960});
+  input.FingerDown({0, 0}, {270, 700});
+  const uint64_t before = arena::bench::allocationCount;
   for (auto _ : state) {
+    scene.input.SetTouches(input.NextFrame());
     stats = window.Draw(scene, nullptr);
     window.Finish();
   }
   state.counters["draws"] = stats.drawCalls;
   state.counters["meshes"] = stats.meshInstances;
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(arena::bench::allocationCount - before), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  ImGui::SetAllocatorFunctions(CountedAlloc, CountedFree);
   engine::RegisterEngineTypes();
   engine::platform::GameWindow window;
   engine::platform::WindowSettings settings;
@@ -162,7 +186,9 @@ int main(int argc, char** argv) {
   Scene scene;
   BuildMatch(scene);
   // A frame that drew nothing would time nothing: the first one must show the arena.
-  window.Draw(scene, nullptr);
+  // Steady frames follow a few that size the renderer's buffers and the font atlas.
+  for (int i = 0; i < 3; ++i)
+    window.Draw(scene, nullptr);
   const engine::PixelBuffer frame = window.ReadBackBuffer();
   const Color centre = frame.At(frame.width / 2, frame.height / 2);
   const Color sky = scene.FindFirst<engine::Camera>()->backgroundColor;
