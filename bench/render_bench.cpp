@@ -164,8 +164,9 @@ void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, 
   }
   state.counters["draws"] = stats.drawCalls;
   state.counters["meshes"] = stats.meshInstances;
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(arena::bench::allocationCount - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(arena::bench::allocationCount - before),
+                         benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

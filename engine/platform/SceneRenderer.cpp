@@ -16,6 +16,7 @@
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderLists.h"
 #include "engine/render/SpriteRenderer.h"
 
 namespace engine::platform {
@@ -32,6 +33,23 @@ constexpr GLuint kModelLocation = 3;  // four vec4 columns, one per instance
 const void* ByteOffset(size_t bytes) {
   return reinterpret_cast<const void*>(static_cast<uintptr_t>(bytes));
 }
+
+// A vertex buffer refilled every frame. Its storage is specified again only when a frame needs
+// more than it holds (then with room to grow), so a steady frame only writes into it.
+struct StreamBuffer {
+  GLuint name = 0;
+  size_t capacity = 0;  // bytes
+
+  void Upload(const void* data, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    if (bytes > capacity) {
+      capacity = std::max(bytes + bytes / 2, size_t{4096});
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes > 0)
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+  }
+};
 
 struct GpuMesh {
   GLuint vao = 0;
@@ -50,6 +68,7 @@ struct MeshItem {
   bool receiveShadows = true;
   Mat4 model{1};
   float distance = 0;
+  uint32_t order = 0;  // place in the list it was gathered into
 };
 
 struct FlatVertex {
@@ -71,6 +90,7 @@ struct BlendedItem {
   float distance = 0;
   bool mesh = false;
   size_t index = 0;
+  uint32_t order = 0;  // place in the gathering order
 };
 
 struct LightSetup {
@@ -126,9 +146,9 @@ struct SceneRenderer::Impl {
   GLint flatTexture = -1;
   GLint flatDepthLightMatrix = -1;
   std::array<std::array<GpuMesh, kMeshDetails>, kMeshKinds> meshes;
-  GLuint instanceBuffer = 0;
+  StreamBuffer instanceBuffer;
   GLuint flatVao = 0;
-  GLuint flatBuffer = 0;
+  StreamBuffer flatBuffer;
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
   GLuint samplers[2][2] = {};  // [repeat][point]
@@ -142,6 +162,7 @@ struct SceneRenderer::Impl {
   std::vector<FlatRange> flatRanges;
   std::vector<BlendedItem> blended;
   std::vector<size_t> spriteCasters;  // flat ranges of sprites that cast shadows
+  std::vector<Vec3> ribbonSides;      // scratch of one ribbon
   FlatRange opaqueLines;
   FrameStats stats;
   bool shadowsOn = false;
@@ -154,6 +175,7 @@ struct SceneRenderer::Impl {
     return meshes[static_cast<size_t>(item.mesh)][static_cast<size_t>(item.detail)];
   }
   void Gather(const Scene& scene, Vec3 eye, const Camera& camera, float pixelsPerUnitAtOne);
+  void AddMesh(const MeshRenderer& mesh, Vec3 eye, float pixelsPerUnitAtOne);
   void AddSprite(const SpriteRenderer& sprite, const Camera& camera, Vec3 eye);
   void AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide);
   Mat4 FitLight(const LightSetup& light, float& texelWorld) const;
@@ -194,7 +216,7 @@ void SceneRenderer::Impl::CreateMesh(PrimitiveMesh kind, MeshDetail detail) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, ByteOffset(6 * sizeof(float)));
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.name);
   for (GLuint c = 0; c < 4; ++c) {
     glEnableVertexAttribArray(kModelLocation + c);
     glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
@@ -235,7 +257,7 @@ void SceneRenderer::Impl::Create() {
   glUniform1i(glGetUniformLocation(flatDepthProgram, "u_texture"), 0);
   glUseProgram(0);
 
-  glGenBuffers(1, &instanceBuffer);
+  glGenBuffers(1, &instanceBuffer.name);
   for (size_t k = 0; k < kMeshKinds; ++k) {
     for (size_t d = 0; d < kMeshDetails; ++d)
       CreateMesh(static_cast<PrimitiveMesh>(k), static_cast<MeshDetail>(d));
@@ -243,8 +265,8 @@ void SceneRenderer::Impl::Create() {
 
   glGenVertexArrays(1, &flatVao);
   glBindVertexArray(flatVao);
-  glGenBuffers(1, &flatBuffer);
-  glBindBuffer(GL_ARRAY_BUFFER, flatBuffer);
+  glGenBuffers(1, &flatBuffer.name);
+  glBindBuffer(GL_ARRAY_BUFFER, flatBuffer.name);
   const GLsizei stride = sizeof(FlatVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
@@ -303,8 +325,8 @@ void SceneRenderer::Impl::Destroy() {
   glDeleteFramebuffers(1, &shadowFbo);
   glDeleteTextures(1, &shadowTexture);
   glDeleteVertexArrays(1, &flatVao);
-  glDeleteBuffers(1, &flatBuffer);
-  glDeleteBuffers(1, &instanceBuffer);
+  glDeleteBuffers(1, &flatBuffer.name);
+  glDeleteBuffers(1, &instanceBuffer.name);
   glDeleteProgram(meshProgram);
   glDeleteProgram(depthProgram);
   glDeleteProgram(flatProgram);
@@ -334,39 +356,41 @@ void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& 
   range.filter = sprite.sprite ? sprite.sprite->filter : TextureFilter::Bilinear;
   for (size_t i : {0, 1, 2, 0, 2, 3})
     flatVertices.push_back({corners[i], uvs[i], sprite.color});
-  blended.push_back({glm::length(Vec3(model[3]) - eye), false, flatRanges.size()});
+  blended.push_back({glm::length(Vec3(model[3]) - eye), false, flatRanges.size(),
+                     static_cast<uint32_t>(blended.size())});
   if (sprite.castShadows)
     spriteCasters.push_back(flatRanges.size());
   flatRanges.push_back(range);
 }
 
 void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide) {
-  std::vector<Vec3> points = line.positions;
-  if (line.loop)
-    points.push_back(points.front());
-  const size_t n = points.size();
+  const std::vector<Vec3>& given = line.positions;
+  // A loop ends where it starts: point n - 1 is the first again.
+  const size_t n = given.size() + (line.loop ? 1 : 0);
+  auto point = [&](size_t i) { return given[i < given.size() ? i : 0]; };
   // Each point's side vector lies across the line and across the view, half the width long.
-  std::vector<Vec3> sides(n);
+  ribbonSides.resize(n);
+  std::vector<Vec3>& sides = ribbonSides;
   Vec3 centre(0);
   for (size_t i = 0; i < n; ++i) {
     const bool closed = line.loop && (i == 0 || i == n - 1);
-    const Vec3 prev = i > 0 ? points[i - 1] : (closed ? points[n - 2] : points[i]);
-    const Vec3 next = i + 1 < n ? points[i + 1] : (closed ? points[1] : points[i]);
-    Vec3 side =
-        SafeNormalize(glm::cross(SafeNormalize(next - prev), SafeNormalize(eye - points[i])));
+    const Vec3 here = point(i);
+    const Vec3 prev = i > 0 ? point(i - 1) : (closed ? point(n - 2) : here);
+    const Vec3 next = i + 1 < n ? point(i + 1) : (closed ? point(1) : here);
+    Vec3 side = SafeNormalize(glm::cross(SafeNormalize(next - prev), SafeNormalize(eye - here)));
     if (side == Vec3(0))
       side = fallbackSide;
     sides[i] = side * (line.width * 0.5f);
-    centre += points[i];
+    centre += here;
   }
   FlatRange range;
   range.first = static_cast<GLint>(flatVertices.size());
   range.texture = textures.White();
   for (size_t i = 0; i + 1 < n; ++i) {
-    const Vec3 a0 = points[i] - sides[i];
-    const Vec3 a1 = points[i] + sides[i];
-    const Vec3 b0 = points[i + 1] - sides[i + 1];
-    const Vec3 b1 = points[i + 1] + sides[i + 1];
+    const Vec3 a0 = point(i) - sides[i];
+    const Vec3 a1 = point(i) + sides[i];
+    const Vec3 b0 = point(i + 1) - sides[i + 1];
+    const Vec3 b1 = point(i + 1) + sides[i + 1];
     for (const Vec3& p : {a0, a1, b1, a0, b1, b0})
       flatVertices.push_back({p, Vec2(0), line.color});
   }
@@ -381,8 +405,38 @@ void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fal
     }
     return;
   }
-  blended.push_back({glm::length(centre / static_cast<float>(n) - eye), false, flatRanges.size()});
+  blended.push_back({glm::length(centre / static_cast<float>(n) - eye), false, flatRanges.size(),
+                     static_cast<uint32_t>(blended.size())});
   flatRanges.push_back(range);
+}
+
+void SceneRenderer::Impl::AddMesh(const MeshRenderer& m, Vec3 eye, float pixelsPerUnitAtOne) {
+  MeshItem item{m.mesh,
+                MeshDetail::Fine,
+                m.sharedMaterial.get(),
+                m.receiveShadows,
+                m.Owner().LocalToWorld(),
+                0,
+                0};
+  item.distance = glm::length(Vec3(item.model[3]) - eye);
+  // The shadow map's texels are about as fine as the screen's pixels at the arena, so the
+  // shadow of a shape takes the detail of the shape.
+  const GpuMesh& fine = Mesh(item);
+  const float scale = std::max({glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
+                                glm::length(Vec3(item.model[2]))});
+  const float radius = scale * fine.radius;
+  if (item.distance > radius &&
+      2 * radius * pixelsPerUnitAtOne / item.distance < kCoarseBelowPixels) {
+    item.detail = MeshDetail::Coarse;
+  }
+  const bool seeThrough = item.material && item.material->IsTransparent();
+  std::vector<MeshItem>& list = seeThrough ? transparent : opaque;
+  item.order = static_cast<uint32_t>(list.size());
+  list.push_back(item);
+  if (m.castShadows) {
+    item.order = static_cast<uint32_t>(casters.size());
+    casters.push_back(item);
+  }
 }
 
 void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& camera,
@@ -395,51 +449,37 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
   blended.clear();
   spriteCasters.clear();
   opaqueLines = FlatRange{};
-  std::vector<const SpriteRenderer*> sprites;
-  std::vector<const LineRenderer*> translucentLines;
-  for (const Renderer* r : scene.FindAll<Renderer>()) {
-    if (!r->Enabled())
-      continue;
-    if (const auto* m = dynamic_cast<const MeshRenderer*>(r)) {
-      MeshItem item{m->mesh,           MeshDetail::Fine,          m->sharedMaterial.get(),
-                    m->receiveShadows, m->Owner().LocalToWorld(), 0};
-      item.distance = glm::length(Vec3(item.model[3]) - eye);
-      // The shadow map's texels are about as fine as the screen's pixels at the arena, so the
-      // shadow of a shape takes the detail of the shape.
-      const GpuMesh& fine = Mesh(item);
-      const float scale =
-          std::max({glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
-                    glm::length(Vec3(item.model[2]))});
-      const float radius = scale * fine.radius;
-      if (item.distance > radius &&
-          2 * radius * pixelsPerUnitAtOne / item.distance < kCoarseBelowPixels) {
-        item.detail = MeshDetail::Coarse;
-      }
-      if (m->castShadows)
-        casters.push_back(item);
-      (item.material && item.material->IsTransparent() ? transparent : opaque).push_back(item);
-    } else if (const auto* s = dynamic_cast<const SpriteRenderer*>(r)) {
-      sprites.push_back(s);
-    } else if (const auto* l = dynamic_cast<const LineRenderer*>(r)) {
-      if (l->positions.size() < 2)
-        continue;
-      if (l->color.a >= 1) {
-        AddRibbon(*l, eye, camera.Owner().Right());
-      } else {
-        translucentLines.push_back(l);
-      }
-    }
+  const RenderLists* lists = scene.FindSystem<RenderLists>();
+  if (!lists)
+    return;
+  for (const Renderer* r : lists->Of(RendererKind::Mesh))
+    AddMesh(static_cast<const MeshRenderer&>(*r), eye, pixelsPerUnitAtOne);
+  // Opaque ribbons first, so that they lie side by side in one range drawn at once.
+  const std::vector<Renderer*>& lines = lists->Of(RendererKind::Line);
+  for (const Renderer* r : lines) {
+    const auto& l = static_cast<const LineRenderer&>(*r);
+    if (l.positions.size() >= 2 && l.color.a >= 1)
+      AddRibbon(l, eye, camera.Owner().Right());
   }
-  for (const SpriteRenderer* s : sprites)
-    AddSprite(*s, camera, eye);
-  for (const LineRenderer* l : translucentLines)
-    AddRibbon(*l, eye, camera.Owner().Right());
-  std::stable_sort(opaque.begin(), opaque.end(), MeshOrder);
-  std::stable_sort(casters.begin(), casters.end(), MeshFirst);
+  for (const Renderer* r : lists->Of(RendererKind::Sprite))
+    AddSprite(static_cast<const SpriteRenderer&>(*r), camera, eye);
+  for (const Renderer* r : lines) {
+    const auto& l = static_cast<const LineRenderer&>(*r);
+    if (l.positions.size() >= 2 && l.color.a < 1)
+      AddRibbon(l, eye, camera.Owner().Right());
+  }
+  // Sorting allocates nothing: every item carries its place in its list, so the order is total
+  // and an unstable sort keeps the gathering order among equals.
+  std::sort(opaque.begin(), opaque.end(), [](const MeshItem& a, const MeshItem& b) {
+    return MeshOrder(a, b) || (!MeshOrder(b, a) && a.order < b.order);
+  });
+  std::sort(casters.begin(), casters.end(), [](const MeshItem& a, const MeshItem& b) {
+    return MeshFirst(a, b) || (!MeshFirst(b, a) && a.order < b.order);
+  });
   for (size_t i = 0; i < transparent.size(); ++i)
-    blended.push_back({transparent[i].distance, true, i});
-  std::stable_sort(blended.begin(), blended.end(), [](const BlendedItem& a, const BlendedItem& b) {
-    return a.distance > b.distance;
+    blended.push_back({transparent[i].distance, true, i, static_cast<uint32_t>(blended.size())});
+  std::sort(blended.begin(), blended.end(), [](const BlendedItem& a, const BlendedItem& b) {
+    return a.distance != b.distance ? a.distance > b.distance : a.order < b.order;
   });
 
   // One instance buffer: the opaque groups, then the casters, then the see-through meshes.
@@ -498,7 +538,7 @@ Mat4 SceneRenderer::Impl::FitLight(const LightSetup& light, float& texelWorld) c
 
 void SceneRenderer::Impl::DrawInstances(const GpuMesh& g, size_t first, size_t count) {
   glBindVertexArray(g.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.name);
   for (GLuint c = 0; c < 4; ++c) {
     glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
                           ByteOffset(first * sizeof(Mat4) + c * sizeof(Vec4)));
@@ -603,12 +643,8 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   // Pixels per world unit across the view, one unit in front of the camera.
   const float pixelsPerUnitAtOne = static_cast<float>(viewport.height) * 0.5f * projection[1][1];
   r.Gather(scene, eye, *camera, pixelsPerUnitAtOne);
-  glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.instances.size() * sizeof(Mat4)),
-               r.instances.data(), GL_STREAM_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, r.flatBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.flatVertices.size() * sizeof(FlatVertex)),
-               r.flatVertices.data(), GL_STREAM_DRAW);
+  r.instanceBuffer.Upload(r.instances.data(), r.instances.size() * sizeof(Mat4));
+  r.flatBuffer.Upload(r.flatVertices.data(), r.flatVertices.size() * sizeof(FlatVertex));
 
   // Without a light in the scene, surfaces are lit by a soft default sun that casts no shadow.
   LightSetup light;

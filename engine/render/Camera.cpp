@@ -40,11 +40,7 @@ Mat4 Camera::ProjectionMatrix(float aspect, float keptAspect) const {
 }
 
 Camera* Camera::Main(const Scene& scene) {
-  for (Camera* c : scene.FindAll<Camera>()) {
-    if (c->Enabled())
-      return c;
-  }
-  return nullptr;
+  return scene.FindFirstWhere<Camera>([](const Camera& c) { return c.Enabled(); });
 }
 
 void Camera::Describe(TypeBuilder<Camera>& t) {

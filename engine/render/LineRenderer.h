@@ -15,6 +15,8 @@ class TypeBuilder;
 /// nothing.
 class LineRenderer : public Renderer {
  public:
+  LineRenderer() : Renderer(RendererKind::Line) {}
+
   /// The points in world space, in order.
   std::vector<Vec3> positions;
   /// Ribbon width in world units.

@@ -15,6 +15,8 @@ class TypeBuilder;
 /// `color`; the inherited material is not used.
 class SpriteRenderer : public Renderer {
  public:
+  SpriteRenderer() : Renderer(RendererKind::Sprite) {}
+
   /// The picture (none: a plain rectangle of `color`).
   std::shared_ptr<Texture> sprite;
   /// Tint multiplied with the picture.
