@@ -18,8 +18,8 @@
 #include "bench/AllocationCounter.h"
 #include "engine/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/input/TouchInput.h"
 #include "engine/platform/GameWindow.h"
-#include "engine/platform/TouchInput.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/LineRenderer.h"
@@ -153,7 +153,7 @@ void CountedFree(void* p, void*) {
 void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, Scene& scene) {
   engine::platform::FrameStats stats;
   // A finger held down, as while steering.
-  engine::platform::TouchInput input;
+  engine::TouchInput input;
   input.SetWindowSize({540, 960});
   input.FingerDown({0, 0}, {270, 700});
   const uint64_t before = arena::bench::allocationCount;
