@@ -79,7 +79,7 @@ void AddCharacter(Scene& scene, Vec3 at, Color color) {
   SceneObject& flag = scene.CreateObject("Flag", &root);
   flag.SetLocalPosition({0, 2.6f, 0});
   auto* sprite = flag.AddComponent<engine::SpriteRenderer>();
-  sprite->billboard = true;
+  sprite->facing = engine::SpriteFacing::Camera;
   sprite->size = {0.6f, 0.4f};
   sprite->sprite = engine::Texture::Stripes(
       engine::StripeDirection::Horizontal,
@@ -156,17 +156,21 @@ void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, 
   engine::TouchInput input;
   input.SetWindowSize({540, 960});
   input.FingerDown({0, 0}, {270, 700});
-  const uint64_t before = arena::bench::allocationCount;
-  for (auto _ : state) {
+  auto frame = [&] {
     scene.input.SetTouches(input.NextFrame());
     stats = window.Draw(scene, nullptr);
     window.Finish();
-  }
+  };
+  frame();  // sizes the touch lists
+  const uint64_t before = arena::bench::allocationCount;
+  for (auto _ : state)
+    frame();
+  // Counted before the counters' own entries are made.
+  const uint64_t allocations = arena::bench::allocationCount - before;
   state.counters["draws"] = stats.drawCalls;
   state.counters["meshes"] = stats.meshInstances;
   state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(arena::bench::allocationCount - before),
-                         benchmark::Counter::kAvgIterations);
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderLists.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/TrailRenderer.h"
 
 namespace engine::platform {
 
@@ -29,6 +30,8 @@ constexpr size_t kMeshDetails = static_cast<size_t>(MeshDetail::Coarse) + 1;
 // coarse: its outline still looks round, with an eighth of the triangles.
 constexpr float kCoarseBelowPixels = 20;
 constexpr GLuint kModelLocation = 3;  // four vec4 columns, one per instance
+// Outline widths are pixels of a screen this high.
+constexpr float kOutlineReferenceHeight = 1920;
 
 const void* ByteOffset(size_t bytes) {
   return reinterpret_cast<const void*>(static_cast<uintptr_t>(bytes));
@@ -136,6 +139,7 @@ struct SceneRenderer::Impl {
   GLuint depthProgram = 0;
   GLuint flatProgram = 0;
   GLuint flatDepthProgram = 0;
+  GLuint outlineProgram = 0;
   struct {
     GLint viewProjection, lightMatrix, textureScale, normalOffset, texture, shadowMap, color,
         emission, unlit, shadowed, toLight, lightColor, ambient, shadowStrength, shadowTexel,
@@ -145,6 +149,9 @@ struct SceneRenderer::Impl {
   GLint flatViewProjection = -1;
   GLint flatTexture = -1;
   GLint flatDepthLightMatrix = -1;
+  struct {
+    GLint viewProjection, offset, color;
+  } outline{};
   std::array<std::array<GpuMesh, kMeshDetails>, kMeshKinds> meshes;
   StreamBuffer instanceBuffer;
   GLuint flatVao = 0;
@@ -161,8 +168,10 @@ struct SceneRenderer::Impl {
   std::vector<FlatVertex> flatVertices;
   std::vector<FlatRange> flatRanges;
   std::vector<BlendedItem> blended;
-  std::vector<size_t> spriteCasters;  // flat ranges of sprites that cast shadows
-  std::vector<Vec3> ribbonSides;      // scratch of one ribbon
+  std::vector<size_t> spriteCasters;   // flat ranges of sprites that cast shadows
+  std::vector<FlatRange> looseRanges;  // unsorted sprites and trails, as gathered
+  std::vector<FlatRange> looseDraws;   // the same merged by picture, after every other range
+  std::vector<Vec3> ribbonSides;       // scratch of one ribbon
   FlatRange opaqueLines;
   FrameStats stats;
   bool shadowsOn = false;
@@ -177,7 +186,13 @@ struct SceneRenderer::Impl {
   void Gather(const Scene& scene, Vec3 eye, const Camera& camera, float pixelsPerUnitAtOne);
   void AddMesh(const MeshRenderer& mesh, Vec3 eye, float pixelsPerUnitAtOne);
   void AddSprite(const SpriteRenderer& sprite, const Camera& camera, Vec3 eye);
+  template <class PointAt, class HalfWidthAt, class ColorAt>
+  FlatRange AddStrip(size_t count, bool loop, const PointAt& point, const HalfWidthAt& halfWidth,
+                     const ColorAt& colorAt, Vec3 eye, Vec3 fallbackSide);
   void AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide);
+  void AddTrail(const TrailRenderer& trail, Vec3 eye, Vec3 fallbackSide, double now);
+  void MergeLooseRanges();
+  void DrawOutlines(const Mat4& viewProjection, PixelRect viewport);
   Mat4 FitLight(const LightSetup& light, float& texelWorld) const;
   void DrawShadowPass(const Mat4& lightMatrix);
   void DrawInstances(const GpuMesh& mesh, size_t first, size_t count);
@@ -238,6 +253,10 @@ void SceneRenderer::Impl::Create() {
   flatProgram = CompileProgram("flat", kFlatVertexShader, kFlatFragmentShader);
   flatDepthProgram =
       CompileProgram("sprite shadow", kFlatDepthVertexShader, kFlatDepthFragmentShader);
+  outlineProgram = CompileProgram("outline", kOutlineVertexShader, kOutlineFragmentShader);
+  outline = {glGetUniformLocation(outlineProgram, "u_viewProjection"),
+             glGetUniformLocation(outlineProgram, "u_offset"),
+             glGetUniformLocation(outlineProgram, "u_color")};
   auto at = [this](const char* name) { return glGetUniformLocation(meshProgram, name); };
   mesh = {
       at("u_viewProjection"), at("u_lightMatrix"),    at("u_textureScale"), at("u_normalOffset"),
@@ -331,22 +350,28 @@ void SceneRenderer::Impl::Destroy() {
   glDeleteProgram(depthProgram);
   glDeleteProgram(flatProgram);
   glDeleteProgram(flatDepthProgram);
+  glDeleteProgram(outlineProgram);
 }
 
 void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& camera, Vec3 eye) {
   const Mat4 model = sprite.Owner().LocalToWorld();
   const Vec2 half = sprite.size * 0.5f;
   std::array<Vec3, 4> corners;  // bottom-left, bottom-right, top-right, top-left
-  if (sprite.billboard) {
-    const Vec3 centre(model[3]);
-    const Vec3 right = camera.Owner().Right() * (half.x * glm::length(Vec3(model[0])));
-    const Vec3 up = camera.Owner().Up() * (half.y * glm::length(Vec3(model[1])));
-    corners = {centre - right - up, centre + right - up, centre + right + up, centre - right + up};
-  } else {
+  if (sprite.facing == SpriteFacing::Object) {
     const std::array<Vec2, 4> local = {Vec2(-half.x, -half.y), Vec2(half.x, -half.y),
                                        Vec2(half.x, half.y), Vec2(-half.x, half.y)};
     for (size_t i = 0; i < 4; ++i)
       corners[i] = Vec3(model * Vec4(local[i], 0, 1));
+  } else {
+    const bool ground = sprite.facing == SpriteFacing::Ground;
+    Vec3 centre(model[3]);
+    if (ground)
+      centre.y = sprite.groundHeight;
+    const Vec3 right =
+        (ground ? Vec3(1, 0, 0) : camera.Owner().Right()) * (half.x * glm::length(Vec3(model[0])));
+    const Vec3 up =
+        (ground ? Vec3(0, 0, 1) : camera.Owner().Up()) * (half.y * glm::length(Vec3(model[1])));
+    corners = {centre - right - up, centre + right - up, centre + right + up, centre - right + up};
   }
   const std::array<Vec2, 4> uvs = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
   FlatRange range;
@@ -356,6 +381,10 @@ void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& 
   range.filter = sprite.sprite ? sprite.sprite->filter : TextureFilter::Bilinear;
   for (size_t i : {0, 1, 2, 0, 2, 3})
     flatVertices.push_back({corners[i], uvs[i], sprite.color});
+  if (!sprite.sortByDistance) {
+    looseRanges.push_back(range);
+    return;
+  }
   blended.push_back({glm::length(Vec3(model[3]) - eye), false, flatRanges.size(),
                      static_cast<uint32_t>(blended.size())});
   if (sprite.castShadows)
@@ -363,38 +392,47 @@ void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& 
   flatRanges.push_back(range);
 }
 
-void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide) {
-  const std::vector<Vec3>& given = line.positions;
-  // A loop ends where it starts: point n - 1 is the first again.
-  const size_t n = given.size() + (line.loop ? 1 : 0);
-  auto point = [&](size_t i) { return given[i < given.size() ? i : 0]; };
-  // Each point's side vector lies across the line and across the view, half the width long.
+template <class PointAt, class HalfWidthAt, class ColorAt>
+FlatRange SceneRenderer::Impl::AddStrip(size_t n, bool loop, const PointAt& point,
+                                        const HalfWidthAt& halfWidth, const ColorAt& colorAt,
+                                        Vec3 eye, Vec3 fallbackSide) {
+  // Each point's side vector lies across the strip and across the view, half the width long.
+  // A loop's last point is its first again.
   ribbonSides.resize(n);
   std::vector<Vec3>& sides = ribbonSides;
-  Vec3 centre(0);
   for (size_t i = 0; i < n; ++i) {
-    const bool closed = line.loop && (i == 0 || i == n - 1);
+    const bool closed = loop && (i == 0 || i == n - 1);
     const Vec3 here = point(i);
     const Vec3 prev = i > 0 ? point(i - 1) : (closed ? point(n - 2) : here);
     const Vec3 next = i + 1 < n ? point(i + 1) : (closed ? point(1) : here);
     Vec3 side = SafeNormalize(glm::cross(SafeNormalize(next - prev), SafeNormalize(eye - here)));
     if (side == Vec3(0))
       side = fallbackSide;
-    sides[i] = side * (line.width * 0.5f);
-    centre += here;
+    sides[i] = side * halfWidth(i);
   }
   FlatRange range;
   range.first = static_cast<GLint>(flatVertices.size());
   range.texture = textures.White();
   for (size_t i = 0; i + 1 < n; ++i) {
-    const Vec3 a0 = point(i) - sides[i];
-    const Vec3 a1 = point(i) + sides[i];
-    const Vec3 b0 = point(i + 1) - sides[i + 1];
-    const Vec3 b1 = point(i + 1) + sides[i + 1];
-    for (const Vec3& p : {a0, a1, b1, a0, b1, b0})
-      flatVertices.push_back({p, Vec2(0), line.color});
+    const FlatVertex a0{point(i) - sides[i], Vec2(0), colorAt(i)};
+    const FlatVertex a1{point(i) + sides[i], Vec2(0), colorAt(i)};
+    const FlatVertex b0{point(i + 1) - sides[i + 1], Vec2(0), colorAt(i + 1)};
+    const FlatVertex b1{point(i + 1) + sides[i + 1], Vec2(0), colorAt(i + 1)};
+    for (const FlatVertex& v : {a0, a1, b1, a0, b1, b0})
+      flatVertices.push_back(v);
   }
   range.count = static_cast<GLsizei>(flatVertices.size()) - range.first;
+  return range;
+}
+
+void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide) {
+  const std::vector<Vec3>& given = line.positions;
+  const size_t n = given.size() + (line.loop ? 1 : 0);
+  auto point = [&](size_t i) { return given[i < given.size() ? i : 0]; };
+  const float half = line.width * 0.5f;
+  const FlatRange range = AddStrip(
+      n, line.loop, point, [half](size_t) { return half; }, [&line](size_t) { return line.color; },
+      eye, fallbackSide);
   if (line.color.a >= 1) {
     // Opaque lines all share one draw in the opaque pass.
     if (opaqueLines.count == 0) {
@@ -405,9 +443,70 @@ void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fal
     }
     return;
   }
+  Vec3 centre(0);
+  for (size_t i = 0; i < n; ++i)
+    centre += point(i);
   blended.push_back({glm::length(centre / static_cast<float>(n) - eye), false, flatRanges.size(),
                      static_cast<uint32_t>(blended.size())});
   flatRanges.push_back(range);
+}
+
+void SceneRenderer::Impl::AddTrail(const TrailRenderer& trail, Vec3 eye, Vec3 fallbackSide,
+                                   double now) {
+  trail.Record(trail.Owner().Position(), now);
+  const size_t n = trail.PointCount();
+  if (n < 2 || !(trail.time > 0))
+    return;
+  // How far back along the trail point i is, 0 at the object and 1 at the trail's end.
+  auto along = [&](size_t i) {
+    return static_cast<float>(std::min(1.0, (now - trail.Point(i).time) / trail.time));
+  };
+  // The oldest point is cut back to where the trail ends.
+  auto point = [&](size_t i) {
+    if (i + 1 < n || along(i) < 1)
+      return trail.Point(i).position;
+    const float before = along(i - 1);
+    const double span = trail.Point(i - 1).time - trail.Point(i).time;
+    const float t = span > 0 ? static_cast<float>((1 - before) * trail.time / span) : 1;
+    return glm::mix(trail.Point(i - 1).position, trail.Point(i).position, std::min(t, 1.0f));
+  };
+  const FlatRange range = AddStrip(
+      n, false, point, [&](size_t i) { return trail.width * 0.5f * (1 - along(i)); },
+      [&](size_t i) {
+        Color c = trail.color;
+        c.a *= 1 - along(i);
+        return c;
+      },
+      eye, fallbackSide);
+  if (range.count > 0)
+    looseRanges.push_back(range);
+}
+
+void SceneRenderer::Impl::MergeLooseRanges() {
+  looseDraws.clear();
+  if (looseRanges.empty())
+    return;
+  std::sort(looseRanges.begin(), looseRanges.end(), [](const FlatRange& a, const FlatRange& b) {
+    if (a.texture != b.texture)
+      return a.texture < b.texture;
+    if (a.filter != b.filter)
+      return a.filter < b.filter;
+    return a.first < b.first;
+  });
+  // Their vertices are copied after all others, side by side for each picture.
+  for (const FlatRange& r : looseRanges) {
+    const GLint at = static_cast<GLint>(flatVertices.size());
+    for (GLint v = r.first; v < r.first + r.count; ++v) {
+      const FlatVertex copy = flatVertices[static_cast<size_t>(v)];
+      flatVertices.push_back(copy);
+    }
+    FlatRange* last = looseDraws.empty() ? nullptr : &looseDraws.back();
+    if (last && last->texture == r.texture && last->filter == r.filter) {
+      last->count += r.count;
+    } else {
+      looseDraws.push_back({at, r.count, r.texture, r.filter});
+    }
+  }
 }
 
 void SceneRenderer::Impl::AddMesh(const MeshRenderer& m, Vec3 eye, float pixelsPerUnitAtOne) {
@@ -448,6 +547,7 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
   flatRanges.clear();
   blended.clear();
   spriteCasters.clear();
+  looseRanges.clear();
   opaqueLines = FlatRange{};
   const RenderLists* lists = scene.FindSystem<RenderLists>();
   if (!lists)
@@ -468,6 +568,9 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
     if (l.positions.size() >= 2 && l.color.a < 1)
       AddRibbon(l, eye, camera.Owner().Right());
   }
+  for (const Renderer* r : lists->Of(RendererKind::Trail))
+    AddTrail(static_cast<const TrailRenderer&>(*r), eye, camera.Owner().Right(), scene.time.time);
+  MergeLooseRanges();
   // Sorting allocates nothing: every item carries its place in its list, so the order is total
   // and an unstable sort keeps the gathering order among equals.
   std::sort(opaque.begin(), opaque.end(), [](const MeshItem& a, const MeshItem& b) {
@@ -587,6 +690,37 @@ void SceneRenderer::Impl::DrawShadowPass(const Mat4& lightMatrix) {
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
+void SceneRenderer::Impl::DrawOutlines(const Mat4& viewProjection, PixelRect viewport) {
+  // Outlines are the back faces of outlined shapes pushed out across the screen by a fixed
+  // number of pixels: only their rim shows around the shape in front of them.
+  bool started = false;
+  for (size_t i = 0; i < opaque.size();) {
+    size_t j = i;
+    while (j < opaque.size() && SameGroup(opaque[j], opaque[i]))
+      ++j;
+    const Material* material = opaque[i].material;
+    if (material && material->outlineWidth > 0) {
+      if (!started) {
+        glUseProgram(outlineProgram);
+        glUniformMatrix4fv(outline.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glCullFace(GL_FRONT);
+        started = true;
+      }
+      // The width is given in pixels of the reference screen's height.
+      const float pixels =
+          material->outlineWidth * static_cast<float>(viewport.height) / kOutlineReferenceHeight;
+      glUniform2f(outline.offset, 2 * pixels / static_cast<float>(viewport.width),
+                  2 * pixels / static_cast<float>(viewport.height));
+      const Color c = material->outlineColor;
+      glUniform4f(outline.color, c.r, c.g, c.b, c.a);
+      DrawInstances(Mesh(opaque[i]), i, j - i);
+    }
+    i = j;
+  }
+  if (started)
+    glCullFace(GL_BACK);
+}
+
 void SceneRenderer::Impl::UseMaterial(const Material* material, bool receiveShadows) {
   const Color color = material ? material->color : Color{};
   const Color emission = material ? material->emission : Color{0, 0, 0, 1};
@@ -637,7 +771,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
     return r.stats;
   }
 
-  const Vec3 eye = camera->Owner().Position();
+  const Vec3 eye = camera->ViewPosition();
   const float aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
   const Mat4 projection = camera->ProjectionMatrix(aspect, keptAspect);
   // Pixels per world unit across the view, one unit in front of the camera.
@@ -707,6 +841,8 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
     i = j;
   }
 
+  r.DrawOutlines(viewProjection, viewport);
+
   glUseProgram(r.flatProgram);
   glUniformMatrix4fv(r.flatViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glBindVertexArray(r.flatVao);
@@ -733,6 +869,13 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
       glDisable(GL_CULL_FACE);
       r.DrawFlat(r.flatRanges[item.index]);
     }
+  }
+  if (!r.looseDraws.empty()) {
+    glUseProgram(r.flatProgram);
+    glBindVertexArray(r.flatVao);
+    glDisable(GL_CULL_FACE);
+    for (const FlatRange& range : r.looseDraws)
+      r.DrawFlat(range);
   }
   r.stats.meshInstances = static_cast<int>(r.opaque.size() + r.transparent.size());
 

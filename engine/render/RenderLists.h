@@ -17,9 +17,10 @@ enum class RendererKind {
   Mesh,
   Sprite,
   Line,
+  Trail,
 };
 
-constexpr size_t kRendererKinds = static_cast<size_t>(RendererKind::Line) + 1;
+constexpr size_t kRendererKinds = static_cast<size_t>(RendererKind::Trail) + 1;
 
 /// The scene's renderers that draw (enabled, on an object active in the hierarchy), kept by
 /// kind as they are enabled and disabled, so that drawing a frame neither walks the scene nor
