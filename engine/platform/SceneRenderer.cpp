@@ -187,8 +187,9 @@ struct SceneRenderer::Impl {
   void AddMesh(const MeshRenderer& mesh, Vec3 eye, float pixelsPerUnitAtOne);
   void AddSprite(const SpriteRenderer& sprite, const Camera& camera, Vec3 eye);
   template <class PointAt, class HalfWidthAt, class ColorAt>
-  FlatRange AddStrip(size_t count, bool loop, const PointAt& point, const HalfWidthAt& halfWidth,
-                     const ColorAt& colorAt, Vec3 eye, Vec3 fallbackSide);
+  FlatRange AddStrip(size_t count, bool loop, bool faceUp, const PointAt& point,
+                     const HalfWidthAt& halfWidth, const ColorAt& colorAt, Vec3 eye,
+                     Vec3 fallbackSide);
   void AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide);
   void AddTrail(const TrailRenderer& trail, Vec3 eye, Vec3 fallbackSide, double now);
   void MergeLooseRanges();
@@ -369,8 +370,9 @@ void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& 
       centre.y = sprite.groundHeight;
     const Vec3 right =
         (ground ? Vec3(1, 0, 0) : camera.Owner().Right()) * (half.x * glm::length(Vec3(model[0])));
-    const Vec3 up =
-        (ground ? Vec3(0, 0, 1) : camera.Owner().Up()) * (half.y * glm::length(Vec3(model[1])));
+    // A ground sprite spans its object's X and Z, a camera-facing one its X and Y.
+    const Vec3 up = (ground ? Vec3(0, 0, 1) : camera.Owner().Up()) *
+                    (half.y * glm::length(Vec3(model[ground ? 2 : 1])));
     corners = {centre - right - up, centre + right - up, centre + right + up, centre - right + up};
   }
   const std::array<Vec2, 4> uvs = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
@@ -393,11 +395,11 @@ void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& 
 }
 
 template <class PointAt, class HalfWidthAt, class ColorAt>
-FlatRange SceneRenderer::Impl::AddStrip(size_t n, bool loop, const PointAt& point,
+FlatRange SceneRenderer::Impl::AddStrip(size_t n, bool loop, bool faceUp, const PointAt& point,
                                         const HalfWidthAt& halfWidth, const ColorAt& colorAt,
                                         Vec3 eye, Vec3 fallbackSide) {
-  // Each point's side vector lies across the strip and across the view, half the width long.
-  // A loop's last point is its first again.
+  // Each point's side vector lies across the strip and across the view (or, facing up, across
+  // the strip on the ground), half the width long. A loop's last point is its first again.
   ribbonSides.resize(n);
   std::vector<Vec3>& sides = ribbonSides;
   for (size_t i = 0; i < n; ++i) {
@@ -405,7 +407,8 @@ FlatRange SceneRenderer::Impl::AddStrip(size_t n, bool loop, const PointAt& poin
     const Vec3 here = point(i);
     const Vec3 prev = i > 0 ? point(i - 1) : (closed ? point(n - 2) : here);
     const Vec3 next = i + 1 < n ? point(i + 1) : (closed ? point(1) : here);
-    Vec3 side = SafeNormalize(glm::cross(SafeNormalize(next - prev), SafeNormalize(eye - here)));
+    const Vec3 facing = faceUp ? kUp : SafeNormalize(eye - here);
+    Vec3 side = SafeNormalize(glm::cross(SafeNormalize(next - prev), facing));
     if (side == Vec3(0))
       side = fallbackSide;
     sides[i] = side * halfWidth(i);
@@ -431,8 +434,8 @@ void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fal
   auto point = [&](size_t i) { return given[i < given.size() ? i : 0]; };
   const float half = line.width * 0.5f;
   const FlatRange range = AddStrip(
-      n, line.loop, point, [half](size_t) { return half; }, [&line](size_t) { return line.color; },
-      eye, fallbackSide);
+      n, line.loop, line.faceUp, point, [half](size_t) { return half; },
+      [&line](size_t) { return line.color; }, eye, fallbackSide);
   if (line.color.a >= 1) {
     // Opaque lines all share one draw in the opaque pass.
     if (opaqueLines.count == 0) {
@@ -471,7 +474,7 @@ void SceneRenderer::Impl::AddTrail(const TrailRenderer& trail, Vec3 eye, Vec3 fa
     return glm::mix(trail.Point(i - 1).position, trail.Point(i).position, std::min(t, 1.0f));
   };
   const FlatRange range = AddStrip(
-      n, false, point, [&](size_t i) { return trail.width * 0.5f * (1 - along(i)); },
+      n, false, false, point, [&](size_t i) { return trail.width * 0.5f * (1 - along(i)); },
       [&](size_t i) {
         Color c = trail.color;
         c.a *= 1 - along(i);
@@ -585,11 +588,16 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
     return a.distance != b.distance ? a.distance > b.distance : a.order < b.order;
   });
 
-  // One instance buffer: the opaque groups, then the casters, then the see-through meshes.
+  // One instance buffer: the opaque groups, then the casters, then the see-through meshes in
+  // drawing order, so that neighbours of one mesh and material are drawn at once.
   instances.clear();
-  for (const auto* list : {&opaque, &casters, &transparent}) {
+  for (const auto* list : {&opaque, &casters}) {
     for (const MeshItem& item : *list)
       instances.push_back(item.model);
+  }
+  for (const BlendedItem& item : blended) {
+    if (item.mesh)
+      instances.push_back(transparent[item.index].model);
   }
 }
 
@@ -847,6 +855,10 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   glUniformMatrix4fv(r.flatViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glBindVertexArray(r.flatVao);
   glDisable(GL_CULL_FACE);
+  // Flat things are drawn a hair toward the camera: a line or a picture painted on the floor
+  // wins over the floor it lies on.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
   if (r.opaqueLines.count > 0) {
     r.opaqueLines.texture = r.textures.White();
     r.DrawFlat(r.opaqueLines);
@@ -855,19 +867,28 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  const size_t transparentBase = r.opaque.size() + r.casters.size();
-  for (const BlendedItem& item : r.blended) {
+  // The see-through meshes' instances follow the casters' in drawing order.
+  size_t nextInstance = r.opaque.size() + r.casters.size();
+  for (size_t b = 0; b < r.blended.size();) {
+    const BlendedItem& item = r.blended[b];
     if (item.mesh) {
       const MeshItem& m = r.transparent[item.index];
+      size_t e = b + 1;
+      while (e < r.blended.size() && r.blended[e].mesh &&
+             SameGroup(r.transparent[r.blended[e].index], m))
+        ++e;
       glUseProgram(r.meshProgram);
       glEnable(GL_CULL_FACE);
       r.UseMaterial(m.material, m.receiveShadows);
-      r.DrawInstances(r.Mesh(m), transparentBase + item.index, 1);
+      r.DrawInstances(r.Mesh(m), nextInstance, e - b);
+      nextInstance += e - b;
+      b = e;
     } else {
       glUseProgram(r.flatProgram);
       glBindVertexArray(r.flatVao);
       glDisable(GL_CULL_FACE);
       r.DrawFlat(r.flatRanges[item.index]);
+      ++b;
     }
   }
   if (!r.looseDraws.empty()) {
@@ -877,6 +898,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
     for (const FlatRange& range : r.looseDraws)
       r.DrawFlat(range);
   }
+  glDisable(GL_POLYGON_OFFSET_FILL);
   r.stats.meshInstances = static_cast<int>(r.opaque.size() + r.transparent.size());
 
   glDepthMask(GL_TRUE);

@@ -11,8 +11,8 @@ template <class T>
 class TypeBuilder;
 
 /// Draws a polyline through world-space points as a flat ribbon of `width` that faces the
-/// camera, unlit, in `color`; the inherited material is not used. Fewer than two points draw
-/// nothing.
+/// camera (or lies flat, facing up), unlit, in `color`; the inherited material is not used.
+/// Fewer than two points draw nothing.
 class LineRenderer : public Renderer {
  public:
   LineRenderer() : Renderer(RendererKind::Line) {}
@@ -25,6 +25,8 @@ class LineRenderer : public Renderer {
   Color color{1, 1, 1, 1};
   /// Also joins the last point back to the first.
   bool loop = false;
+  /// Lies flat, facing up, like a line painted on the floor, instead of turning to the camera.
+  bool faceUp = false;
 
   /// Number of points.
   int PositionCount() const { return static_cast<int>(positions.size()); }
