@@ -34,6 +34,10 @@ float Apart(Color a, Color b) {
   return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
+float Luminance(Color c) {
+  return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+}
+
 // How much redder than green and blue a colour is.
 float Redness(Color c) {
   return c.r - std::max(c.g, c.b);
@@ -78,15 +82,13 @@ class HazardPicture : public arena::testing::WindowTest {
     return out;
   }
 
-  // Whether each of `count` points on a ring of `radius` about `centre` (lying flat) stands out
-  // from the floor.
-  std::vector<bool> Ring(const Picture& p, Vec3 centre, float radius, int count) {
-    const Color floor = Floor(p);
-    std::vector<bool> out;
+  // The luminance of each of `count` points on a flat ring of `radius` about `centre`.
+  std::vector<float> Ring(const Picture& p, Vec3 centre, float radius, int count) {
+    std::vector<float> out;
     for (int i = 0; i < count; ++i) {
       const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
       const Vec2 q = p.ToPicture(At(centre + Vec3(std::cos(a), 0, std::sin(a)) * radius));
-      out.push_back(Apart(p.At(static_cast<int>(q.x), static_cast<int>(q.y)), floor) > 0.2f);
+      out.push_back(Luminance(p.At(static_cast<int>(q.x), static_cast<int>(q.y))));
     }
     return out;
   }
@@ -117,19 +119,33 @@ class HazardPicture : public arena::testing::WindowTest {
 
   std::vector<std::string> SawFaults(const Picture& now, const Picture& next) {
     std::vector<std::string> faults;
+    const float floor = Luminance(Floor(now));
+    // Along a ring through the teeth's tips, dark steel teeth alternate with the light floor.
+    auto teeth = [&](const std::vector<float>& ring) {
+      std::vector<int> kinds;  // 1 a tooth, 0 the floor, -1 neither (an edge, a shadow)
+      for (float l : ring)
+        kinds.push_back(l < floor * 0.7f ? 1 : (l > floor * 0.92f ? 0 : -1));
+      return kinds;
+    };
     for (const char* saw : {"Saw/Saw_A", "Saw/Saw_B"}) {
       const Vec3 blade = Where(saw) + Vec3(0, 0.55f, 0);
-      // Teeth stand out past the blade's edge with the floor showing between them.
-      const std::vector<bool> ring = Ring(now, blade, 0.57f, 60);
-      const int teeth = static_cast<int>(std::count(ring.begin(), ring.end(), true));
-      if (teeth < 8 || teeth > 52)
-        faults.push_back(std::string(saw) + ": " + std::to_string(teeth) +
-                         " of 60 rim points stand out");
+      const std::vector<int> ring = teeth(Ring(now, blade, 0.59f, 72));
+      int changes = 0;
+      int last = -1;
+      for (int k : ring) {
+        if (k < 0)
+          continue;
+        changes += last >= 0 && k != last ? 1 : 0;
+        last = k;
+      }
+      if (changes < 8)
+        faults.push_back(std::string(saw) + ": " + std::to_string(changes / 2) +
+                         " teeth on its rim");
       // The blade turns: one frame later its teeth stand elsewhere.
-      const std::vector<bool> later = Ring(next, blade, 0.57f, 60);
+      const std::vector<int> later = teeth(Ring(next, blade, 0.59f, 72));
       int moved = 0;
       for (size_t i = 0; i < ring.size(); ++i)
-        moved += ring[i] != later[i] ? 1 : 0;
+        moved += ring[i] >= 0 && later[i] >= 0 && ring[i] != later[i] ? 1 : 0;
       if (moved < 4)
         faults.push_back(std::string(saw) + ": the teeth did not turn (" + std::to_string(moved) +
                          ")");
