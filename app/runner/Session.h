@@ -10,6 +10,7 @@
 #include "app/runner/Options.h"
 #include "app/runner/Script.h"
 #include "app/runner/TouchFeeder.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/AssetDatabase.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/PrefsStore.h"
@@ -28,12 +29,15 @@ class Session {
   engine::Scene& Scene() { return *scene_; }
   const RunOptions& Options() const { return options_; }
   engine::PrefsStore& Prefs() { return *prefs_; }
+  /// The game's sound (silent until a window attaches a device to it).
+  engine::Audio& Audio() { return *audio_; }
   /// The content the scene was loaded from (the window reads texture files through it).
   engine::AssetDatabase& Assets() { return *assets_; }
   /// Whether the store opened (a store fault otherwise).
   bool StoreOpen() const;
 
-  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
+  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step, and
+  /// the sound's share of the frame.
   /// `liveTouches` (the window's) join the scripted ones.
   void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
   /// Whether the run is over (time, quit, last command passed, matches played).
@@ -56,6 +60,9 @@ class Session {
   std::optional<Autoplayer> autoplayer_;
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::PrefsStore> prefs_;
+  // Settings (the mute switch) are kept apart from the progress.
+  std::unique_ptr<engine::PrefsStore> settings_;
+  std::unique_ptr<engine::Audio> audio_;
   std::unique_ptr<engine::Scene> scene_;
 };
 
