@@ -13,9 +13,6 @@ namespace {
 
 // The music fades over to the next loop over this long, seconds.
 constexpr float kMusicFade = 1.2f;
-// Frames' worth of music made in one frame of the game: a few milliseconds of work, so the
-// first loop is ready within a second or two of start-up without holding a frame up.
-constexpr size_t kMusicWorkPerFrame = 250000;
 
 void ReportNotes(const Sound& sound) {
   for (const SoundVoice& v : sound.voices) {

@@ -35,6 +35,14 @@ EM_JS(void, ArenaVibrate, (const int* pattern, int count), {
 
 namespace engine::platform {
 
+namespace {
+
+// Emscripten's OpenAL takes 32-bit float samples (the AL_EXT_float32 format), though its al.h
+// does not name them.
+constexpr ALenum kStereoFloat32 = 0x10011;
+
+}  // namespace
+
 BrowserAudioDevice::~BrowserAudioDevice() {
   Stop();
   if (source_)
@@ -94,7 +102,7 @@ std::string BrowserAudioDevice::State() const {
 
 void BrowserAudioDevice::Queue(unsigned buffer) {
   mixer_->Render(block_.data(), kBlockFrames);
-  alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, block_.data(),
+  alBufferData(buffer, kStereoFloat32, block_.data(),
                static_cast<ALsizei>(block_.size() * sizeof(float)), sampleRate_);
   alSourceQueueBuffers(source_, 1, &buffer);
 }

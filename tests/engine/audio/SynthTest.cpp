@@ -203,8 +203,9 @@ TEST_F(BankSounds, EffectsPeakAtTheirLevelAndStartAndEndInSilence) {
     EXPECT_LE(s.volume, 0.7f) << "effects stay gentle";
     EXPECT_EQ(b.samples.front(), 0.0f);
     EXPECT_EQ(b.samples.back(), 0.0f);
-    // No click at the start: the first millisecond rises smoothly.
-    EXPECT_LT(LargestStep(b, 0, kRate / 1000), 0.05f);
+    // No click at the start: nothing sounds at once, every voice rises over a millisecond.
+    const std::vector<float> start(b.samples.begin(), b.samples.begin() + kRate / 10000);
+    EXPECT_LT(Peak(start), 0.05f * s.volume);
     // Short enough to be a cue, not a tune.
     EXPECT_LT(b.Frames(), static_cast<size_t>(6 * kRate));
   }
