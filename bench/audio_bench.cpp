@@ -87,9 +87,10 @@ void BM_MixBlock(benchmark::State& state) {
     mixer.Render(out.data(), kBlock);
     benchmark::DoNotOptimize(out.data());
   }
+  // Time spent mixing a block, as a share of the time the block lasts.
   state.counters["share_of_real_time_%"] = benchmark::Counter(
-      100.0 * kRate / kBlock, benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+      kBlock / (100.0 * kRate),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixBlock)->Arg(0)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 

@@ -28,6 +28,8 @@ class Session {
 
   engine::Scene& Scene() { return *scene_; }
   const RunOptions& Options() const { return options_; }
+  /// The seed the run plays: the option's, or a fresh one.
+  uint64_t Seed() const { return seed_; }
   engine::PrefsStore& Prefs() { return *prefs_; }
   /// The game's sound (silent until a window attaches a device to it).
   engine::Audio& Audio() { return *audio_; }
@@ -40,7 +42,8 @@ class Session {
   /// the sound's share of the frame.
   /// `liveTouches` (the window's) join the scripted ones.
   void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
-  /// Whether the run is over (time, quit, last command passed, matches played).
+  /// Whether the run is over (time, quit, last command passed, matches played); a run with a
+  /// set number of frames goes on past its script and its matches, and the window ends it.
   bool Finished() const;
   /// The report of the run so far.
   nlohmann::json Report();
@@ -49,11 +52,17 @@ class Session {
   static std::string ResolveContentDir(const std::string& option);
 
  private:
+  /// Runs one match command (findgame, win, kill, ...).
   void RunCommand(const ScriptCommand& c);
+  /// Runs the match commands due in this frame, in script order.
+  void RunDueCommands();
 
   RunOptions options_;
+  uint64_t seed_;
   std::vector<ScriptCommand> script_;
   size_t nextCommand_ = 0;
+  // The match commands of the frame being run (they point into script_).
+  std::vector<const ScriptCommand*> dueCommands_;
   bool quit_ = false;
   TouchFeeder touches_;
   std::vector<engine::Touch> frameTouches_;

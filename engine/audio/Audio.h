@@ -26,7 +26,7 @@ class Audio {
   static constexpr const char* kMutedKey = "settings_muted";
   /// Frames' worth of music made in one frame of the game: a few milliseconds of work, so the
   /// first loop is ready within a second or two of start-up without holding a frame up.
-  static constexpr size_t kMusicWorkPerFrame = 250000;
+  static constexpr size_t kMusicWorkPerFrame = 120000;
 
   /// Reads the mute setting from `settings` (none: sound on, nothing kept).
   explicit Audio(PrefsStore* settings = nullptr);

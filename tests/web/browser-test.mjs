@@ -6,7 +6,8 @@
 // times the page measured are printed; a screenshot shows real content; a win (through the
 // page's test hook) is kept across a reload; the page's sound waits for the first touch, the
 // phone vibrates when the local player dies and when a match is won, and the menu's switch
-// silences both, kept under a key of its own. Prints one line per check and a closing
+// silences both, kept under a key of its own; the page writes its seed in its console and
+// ?seed=N plays that seed's roster again. Prints one line per check and a closing
 // "N passed, N failed" line; exits 1 when a check fails.
 //
 // Usage: node browser-test.mjs SITE_DIR   (REPO/build/web/site)
@@ -165,6 +166,13 @@ async function main() {
     const pageErrors = [];
     page.on('pageerror', (e) => pageErrors.push(e.message));
     page.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
+    // The seed of each page load, as the page writes it in its console.
+    const seedLines = [];
+    page.on('console', (m) => {
+      const line = /^seed: (\d+)$/.exec(m.text().trim());
+      if (line)
+        seedLines.push(Number(line[1]));
+    });
     const state = () => page.evaluate(() => window.arenaState());
     const until = (test, what, timeout = 15000) =>
       page.waitForFunction(test, null, { timeout, polling: 50 }).then(() => true, () => {
@@ -192,6 +200,9 @@ async function main() {
     check(loaded, 'the page loads and runs the game', `${Date.now() - loadStart} ms`);
     if (!loaded)
       return;
+    const firstSeed = (await state()).seed;
+    check(seedLines.length === 1 && seedLines[0] === firstSeed,
+      'the page writes the seed it plays once in its console', `seed lines ${seedLines}`);
     const meta = await page.evaluate(() => ({
       viewport: document.querySelector('meta[name=viewport]')?.content ?? '',
       touchAction: getComputedStyle(document.body).touchAction,
@@ -232,6 +243,8 @@ async function main() {
     check(s.sound.context === 'running' && s.sound.music === 'match' && s.sound.lastCue !== '',
       'the tap starts the sound, and the match its music',
       `audio ${s.sound.context}, music ${s.sound.music}, last cue ${s.sound.lastCue}`);
+    const rosterOf = (st) => st.enemies.map((e) => [e.displayName, e.flag, e.skin].join(' '));
+    const firstRoster = rosterOf(s);
 
     // Hidden page: game time stands still until the next touch.
     await page.evaluate(() => {
@@ -396,6 +409,15 @@ async function main() {
     const mutedBuzzes = await dieInAMatch();
     check(mutedBuzzes.length === died.length, 'muted, the phone does not vibrate',
       `${mutedBuzzes.length - died.length} more`);
+    // The first visit's seed in the address plays its roster again.
+    await page.goto(`${url}?test&seed=${firstSeed}`);
+    await until(() => window.arenaState && window.arenaState() !== null, 'the seeded game', 60000);
+    await page.evaluate(() => window.arenaCommand('findgame'));
+    await until(() => window.arenaState().enemies.length > 0, 'the seeded roster');
+    s = await state();
+    check(s.seed === firstSeed && seedLines[seedLines.length - 1] === firstSeed &&
+      rosterOf(s).join() === firstRoster.join(), '?seed=N plays that seed\'s roster again',
+    `seed ${s.seed}: ${rosterOf(s).join(', ')} against ${firstRoster.join(', ')}`);
 
     check(pageErrors.length === 0, 'the page reports no errors', pageErrors.slice(0, 3).join(' | '));
   } finally {
