@@ -26,8 +26,8 @@ constexpr int kBlock = 512;
 const engine::SoundBank& Bank() {
   static const std::shared_ptr<engine::SoundBank> bank = [] {
     engine::RegisterEngineTypes();
-    engine::AssetDatabase assets(std::make_unique<engine::DirectorySource>(
-        arena::Session::ResolveContentDir(
+    engine::AssetDatabase assets(
+        std::make_unique<engine::DirectorySource>(arena::Session::ResolveContentDir(
             arena::bench::Option(0, nullptr, "content", "ARENA_CONTENT_DIR", ""))));
     return std::dynamic_pointer_cast<engine::SoundBank>(
         assets.LoadAsset("assets/audio/sounds.json"));
@@ -88,9 +88,9 @@ void BM_MixBlock(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   // Time spent mixing a block, as a share of the time the block lasts.
-  state.counters["share_of_real_time_%"] = benchmark::Counter(
-      kBlock / (100.0 * kRate),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["share_of_real_time_%"] =
+      benchmark::Counter(kBlock / (100.0 * kRate), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixBlock)->Arg(0)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 

@@ -17,11 +17,6 @@ constexpr double kDuckUp = 0.5;
 // The limiter keeps the mix under this level and lets go with this time constant, seconds.
 constexpr float kLimit = 0.9f;
 constexpr double kLimiterRelease = 0.15;
-// Equal-power gains of a place from left (-1) to right (1).
-std::pair<float, float> PanGains(float pan) {
-  const double angle = (std::clamp(pan, -1.0f, 1.0f) + 1) * 3.14159265358979323846 / 4;
-  return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
-}
 
 float OnePole(double seconds, int rate) {
   return static_cast<float>(1.0 - std::exp(-1.0 / (seconds * rate)));
@@ -90,7 +85,7 @@ void Mixer::Play(SoundId sound, float pan, float pitch) {
     slot = &*std::min_element(voices_.begin(), voices_.end(),
                               [](const Voice& a, const Voice& b) { return a.started < b.started; });
   }
-  const auto [left, right] = PanGains(pan);
+  const auto [left, right] = synth::PanGains(pan);
   *slot = Voice{sound, 0.0, std::max(pitch, 0.01f), left, right, 1.0f, 0.0f, clock_};
 }
 

@@ -162,12 +162,6 @@ struct Target {
   int channels;
 };
 
-// Equal-power gains of a place from left (-1) to right (1).
-std::pair<float, float> PanGains(float pan) {
-  const double angle = (std::clamp(pan, -1.0f, 1.0f) + 1) * kPi / 4;
-  return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
-}
-
 // Frames one sounding of `v` takes with a gate of `gate` seconds.
 size_t VoiceFrames(const SoundVoice& v, double gate, int rate) {
   const double attack = std::max(static_cast<double>(v.attack), kMinAttack);
@@ -422,6 +416,11 @@ class Room {
 };
 
 }  // namespace
+
+std::pair<float, float> PanGains(float pan) {
+  const double angle = (std::clamp(pan, -1.0f, 1.0f) + 1) * kPi / 4;
+  return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+}
 
 std::optional<float> NoteFrequency(std::string_view name) {
   if (name.size() < 2)

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/SoundBank.h"
@@ -34,6 +35,9 @@ struct NoteStep {
 /// The synthesiser: sounds made from their voices' parameters, the same samples for the same
 /// parameters and rate.
 namespace synth {
+
+/// Equal-power gains (left, right) of a place from left (-1) to right (1).
+std::pair<float, float> PanGains(float pan);
 
 /// The frequency of a note name ("A4" is 440 Hz, "C#5", "Bb2"), or nothing when it is none.
 std::optional<float> NoteFrequency(std::string_view name);

@@ -312,11 +312,10 @@ bool BrowserWindow::StartSound(Audio& audio, std::string& error) {
   auto sound = std::make_unique<BrowserAudioDevice>();
   if (!sound->Open(error))
     return false;
-  if (w.audio)
-    w.audio->Detach();
+  // Attaching leaves the device played through before, which may then go.
+  audio.Attach(*sound);
   w.sound = std::move(sound);
   w.audio = &audio;
-  audio.Attach(*w.sound);
   return true;
 }
 

@@ -218,11 +218,10 @@ bool GameWindow::StartSound(Audio& audio, std::string& error) {
   auto sound = std::make_unique<SdlAudioDevice>();
   if (!sound->Open(error))
     return false;
-  if (w.audio)
-    w.audio->Detach();
+  // Attaching leaves the device played through before, which may then go.
+  audio.Attach(*sound);
   w.sound = std::move(sound);
   w.audio = &audio;
-  audio.Attach(*w.sound);
   return true;
 }
 
