@@ -10,8 +10,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
+#include "engine/platform/BrowserAudio.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Gl.h"
 #include "engine/platform/ResolutionGovernor.h"
@@ -26,6 +28,24 @@ EM_JS(void, ArenaCanvasOrigin, (const char* selector, double* left, double* top)
   var rect = canvas ? canvas.getBoundingClientRect() : {left: 0, top: 0};
   HEAPF64[left >> 3] = rect.left;
   HEAPF64[top >> 3] = rect.top;
+});
+// The page lifecycle's interruptions (a phone locked, a call taking over, the page put away)
+// are counted in Module.arenaSuspends; a frozen page draws no frames, so the next frame sees them.
+EM_JS(void, ArenaFollowLifecycle, (), {
+  Module.arenaSuspends = 0;
+  var suspend = function() { Module.arenaSuspends++; };
+  document.addEventListener('freeze', suspend);
+  window.addEventListener('pagehide', suspend);
+});
+// What the page tells the game: the safe-area insets it keeps in Module.safeArea ([left, top,
+// right, bottom] page pixels), whether it holds the game (Module.held: something covers it) and
+// the interruptions counted so far.
+EM_JS(void, ArenaPageState, (double* insets, int* held, int* suspends), {
+  var area = Module.safeArea || [0, 0, 0, 0];
+  for (var i = 0; i < 4; i++)
+    HEAPF64[(insets >> 3) + i] = Number(area[i]) || 0;
+  HEAP32[held >> 2] = Module.held ? 1 : 0;
+  HEAP32[suspends >> 2] = Module.arenaSuspends | 0;
 });
 // clang-format on
 
@@ -42,7 +62,7 @@ constexpr double kMinPixelRatio = 1.0;
 constexpr double kDenseScreenRatio = 2.0;
 // A phone draws a shadow map a quarter the size of the desktop's, read once per pixel instead
 // of nine times: on its small screen the shadows look the same, at a fraction of the fill.
-constexpr RenderQuality kPhoneQuality{1024, 1};
+constexpr RenderQuality kPhoneQuality{1024, 1, 1};
 // Frames whose times are kept (ten seconds at 60 fps).
 constexpr size_t kFrameHistory = 600;
 // Finger devices: the mouse is one finger of its own, touches carry the page's identifiers.
@@ -59,11 +79,15 @@ struct BrowserWindow::Impl {
   bool contextLost = false;
   std::unique_ptr<ScreenPainter> painter;
   TouchInput input;
+  std::unique_ptr<BrowserAudioDevice> sound;
+  Audio* audio = nullptr;
   FramePacer pacer;
   ResolutionGovernor governor{kMaxPixelRatio, kMinPixelRatio};
   double pixelRatio = 1;
   Vec2 pageSize{0};
   Vec2 pixels{1};
+  ScreenInsets insets;
+  int suspends = 0;
 
   // What Run hands over.
   Scene* scene = nullptr;
@@ -80,6 +104,7 @@ struct BrowserWindow::Impl {
   bool StartGl(std::string& error);
   void StopGl();
   void FollowCanvasSize();
+  void FollowPage();
   Vec2 ViewportToCanvas(long clientX, long clientY) const;
   void Frame();
 
@@ -93,6 +118,8 @@ struct BrowserWindow::Impl {
 
 BrowserWindow::Impl::~Impl() {
   emscripten_html5_remove_all_event_listeners();
+  if (audio)
+    audio->Detach();
   StopGl();
   if (ImGui::GetCurrentContext())
     ImGui::DestroyContext();
@@ -139,7 +166,21 @@ void BrowserWindow::Impl::FollowCanvasSize() {
     emscripten_set_canvas_element_size(canvas.c_str(), wantWidth, wantHeight);
   pageSize = Vec2(static_cast<float>(width), static_cast<float>(height));
   pixels = Vec2(static_cast<float>(wantWidth), static_cast<float>(wantHeight));
-  input.SetWindowSize(pageSize);
+  input.SetWindowSize(pageSize, insets);
+}
+
+void BrowserWindow::Impl::FollowPage() {
+  std::array<double, 4> area{};
+  int pageHolds = 0;
+  int pageSuspends = 0;
+  ArenaPageState(area.data(), &pageHolds, &pageSuspends);
+  insets = ScreenInsets{static_cast<float>(area[0]), static_cast<float>(area[1]),
+                        static_cast<float>(area[2]), static_cast<float>(area[3])};
+  // Held, the game stays paused however often it is touched; once let go, the next touch
+  // resumes it, as after the page was hidden.
+  if (pageHolds != 0 || pageSuspends != suspends)
+    input.Suspend();
+  suspends = pageSuspends;
 }
 
 Vec2 BrowserWindow::Impl::ViewportToCanvas(long clientX, long clientY) const {
@@ -154,6 +195,7 @@ void BrowserWindow::Impl::Frame() {
   const std::optional<float> dt = pacer.Tick(start, scene->time.targetFrameRate);
   if (!dt)
     return;
+  FollowPage();
   FollowCanvasSize();
   if (!input.Paused())
     step(*dt, input.NextFrame());
@@ -162,7 +204,7 @@ void BrowserWindow::Impl::Frame() {
     io.DisplaySize = ImVec2(pageSize.x, pageSize.y);
     io.DisplayFramebufferScale = ImVec2(pixels.x / pageSize.x, pixels.y / pageSize.y);
     io.DeltaTime = std::max(*dt, 1e-4f);
-    painter->Draw(*scene, content, pageSize, pixels);
+    painter->Draw(*scene, content, pageSize, pixels, insets);
   }
   const double interval = lastFrameMs < 0 ? 0 : start - lastFrameMs;
   governor.RecordFrame(interval, scene->time.targetFrameRate);
@@ -194,6 +236,9 @@ EM_BOOL BrowserWindow::Impl::OnTouch(int type, const EmscriptenTouchEvent* e, vo
         break;
       case EMSCRIPTEN_EVENT_TOUCHEND:
         w.input.FingerUp(key, point);
+        // A lifted finger is a gesture that lets the page's audio start.
+        if (w.sound)
+          w.sound->Resume();
         break;
       default:
         w.input.FingerCancel(key);
@@ -220,6 +265,8 @@ EM_BOOL BrowserWindow::Impl::OnMouse(int type, const EmscriptenMouseEvent* e, vo
     w.input.FingerMove(key, point);
   } else if (e->button == 0) {
     w.input.FingerUp(key, point);
+    if (w.sound)
+      w.sound->Resume();
   }
   return EM_FALSE;
 }
@@ -291,9 +338,26 @@ bool BrowserWindow::Open(const std::string& canvasSelector, const std::string& f
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &w, EM_TRUE, &Impl::OnMouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &w, EM_TRUE, &Impl::OnMouse);
   emscripten_set_visibilitychange_callback(&w, EM_TRUE, &Impl::OnVisibility);
+  ArenaFollowLifecycle();
   emscripten_set_webglcontextlost_callback(target, &w, EM_TRUE, &Impl::OnContextLost);
   emscripten_set_webglcontextrestored_callback(target, &w, EM_TRUE, &Impl::OnContextRestored);
   return true;
+}
+
+bool BrowserWindow::StartSound(Audio& audio, std::string& error) {
+  Impl& w = *impl_;
+  auto sound = std::make_unique<BrowserAudioDevice>();
+  if (!sound->Open(error))
+    return false;
+  // Attaching leaves the device played through before, which may then go.
+  audio.Attach(*sound);
+  w.sound = std::move(sound);
+  w.audio = &audio;
+  return true;
+}
+
+std::string BrowserWindow::SoundState() const {
+  return impl_->sound ? impl_->sound->State() : "none";
 }
 
 void BrowserWindow::Run(Scene& scene, const ContentSource& content, FrameStep step) {
@@ -315,6 +379,10 @@ double BrowserWindow::PixelRatio() const {
 
 bool BrowserWindow::Paused() const {
   return impl_->input.Paused();
+}
+
+ScreenInsets BrowserWindow::SafeArea() const {
+  return impl_->insets;
 }
 
 FrameTimes BrowserWindow::RecentFrames() const {

@@ -5,6 +5,7 @@
 namespace engine {
 class ContentSource;
 class Scene;
+struct ScreenFit;
 }  // namespace engine
 
 namespace engine::platform {
@@ -26,6 +27,10 @@ struct RenderQuality {
   /// Shadow look-ups per pixel across and down (1 or 3): each is filtered over four texels, so
   /// one gives a soft edge at a ninth of the sampling.
   int shadowKernel = 3;
+  /// Samples per pixel along the scene's edges (1: none): the scene is drawn into a
+  /// multisampled buffer and resolved into the window's. Where the window's own buffer is
+  /// multisampled already (a browser's antialiased context) this stays 1.
+  int multisample = 4;
 };
 
 /// What one frame of the scene cost the GL.
@@ -49,11 +54,12 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   /// Draws the scene into `viewport` of the bound framebuffer, cleared first to the camera's
-  /// background colour (black without a camera, which draws nothing else), showing at least
-  /// what a screen of `keptAspect` (width / height) shows. `content` serves texture files
-  /// (none: they draw white).
+  /// background colour (black without a camera, which draws nothing else): what the camera
+  /// shows on the reference screen lands where `screen` places that screen in the viewport
+  /// (pixels from the viewport's bottom-left corner), and the rest of the viewport shows more
+  /// around it. `content` serves texture files (none: they draw white).
   FrameStats Render(const Scene& scene, PixelRect viewport, const ContentSource* content,
-                    float keptAspect);
+                    const ScreenFit& screen);
 
  private:
   struct Impl;

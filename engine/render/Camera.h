@@ -16,6 +16,13 @@ class Camera : public Component {
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+  /// A shift of the viewpoint along the camera's own axes (x right, y up, z forward) that the
+  /// picture and the screen projection take while the camera's object stays where it is: a
+  /// shake moves the view, never the camera.
+  Vec3 viewOffset{0};
+
+  /// Where the camera looks from: its object's position shifted by `viewOffset`.
+  Vec3 ViewPosition() const;
 
   /// The screen point of a world point for a screen of `screenSize` pixels: x right and y up
   /// from the bottom-left corner, z the distance in front of the camera (negative behind).
@@ -26,11 +33,11 @@ class Camera : public Component {
   /// right and y up in -1..1, the near plane at depth -1 and the far plane at 1. Together with
   /// ViewMatrix it lands points on the pixels WorldToScreenPoint gives.
   Mat4 ProjectionMatrix(float aspect) const;
-  /// The projection for a screen of `aspect` that shows at least what one of `keptAspect` shows:
-  /// a narrower screen widens the vertical field of view so that the horizontal one stays, and
-  /// a wider one shows more at the sides. Points off the screen's centre land as far from it,
-  /// in pixels of the screen's height, as on the kept one.
-  Mat4 ProjectionMatrix(float aspect, float keptAspect) const;
+  /// The projection for a viewport `viewport` pixels large in which a screen `screenSize` pixels
+  /// large sits with its bottom-left corner at `screenOffset`: a point lands on that screen where
+  /// WorldToScreenPoint puts it on a screen of that size, and the viewport around the screen
+  /// shows more of the scene (a viewport of another shape, or a screen kept clear of the edges).
+  Mat4 ProjectionMatrix(Vec2 viewport, Vec2 screenOffset, Vec2 screenSize) const;
 
   /// The first enabled camera of the scene on an active object.
   static Camera* Main(const class Scene& scene);
