@@ -23,6 +23,7 @@ bool OnMask(int layerMask, const ColliderRecord& c) {
   return layer >= 0 && layer < 32 && (layerMask >> layer & 1) != 0;
 }
 
+/// Collects every hit of a ray, keeping the compound child of each.
 struct RayCallback final : btCollisionWorld::RayResultCallback {
   using Hit = PhysicsWorld::RayHit;
 
@@ -70,6 +71,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   std::vector<Hit>& hits;
 };
 
+/// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
 /// bounds of its leaf in the broadphase tree, tested as the tree walk tests them.
 bool RayReachesLeaf(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
   const auto* proxy = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle());

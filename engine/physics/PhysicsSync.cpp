@@ -120,8 +120,6 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, Vec3 scale, 
   return box;
 }
 
-/// Collects every hit of a ray, keeping the compound child of each.
-
 /// Collects everything a moving trigger's shape passes through.
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   SweepCallback(const btCollisionObject& trigger,
@@ -145,8 +143,6 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   const btCollisionObject& self;
   std::vector<std::pair<const btCollisionObject*, int>>& hits;
 };
-
-/// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
 
 /// The thread's CPU time in seconds: what a step costs, whatever else the machine runs.
 double CpuSeconds() {

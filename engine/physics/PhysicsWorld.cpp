@@ -84,8 +84,6 @@ struct PairFilter final : btOverlapFilterCallback {
   }
 };
 
-/// The collider behind a collision object; `child` picks the child of a compound.
-
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {

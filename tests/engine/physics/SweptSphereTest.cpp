@@ -87,6 +87,111 @@ INSTANTIATE_TEST_SUITE_P(
                                    0.05f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+/// One entry a charge hears: the object of the collider it entered, and the step.
+struct ChargeEntry {
+  std::string object;
+  int64_t step;
+  friend bool operator==(const ChargeEntry&, const ChargeEntry&) = default;
+  friend void PrintTo(const ChargeEntry& e, std::ostream* os) { *os << e.object << "@" << e.step; }
+};
+
+/// A charge of radius 0.1 moved by `move` before every step, from `start`, and what it enters.
+struct ChargeFlight {
+  const char* name;
+  friend void PrintTo(const ChargeFlight& c, std::ostream* os) { *os << c.name; }
+  Vec3 start;
+  Vec3 move;
+  int steps;
+  std::vector<ChargeEntry> expected;
+};
+
+class ChargeFlightTest : public SweptSphereTest,
+                         public ::testing::WithParamInterface<ChargeFlight> {
+ protected:
+  /// A character standing at `feet`: a capsule body 1.8 high and 0.3 wide on its root, a head
+  /// sphere of radius 0.2 above it and a thin shield box in front (+z), both child objects
+  /// that are parts of the root's body. The body does not fall.
+  SceneObject& Character(const std::string& name, Vec3 feet) {
+    SceneObject& root = Object(name.c_str(), feet);
+    auto* capsule = root.AddComponent<engine::CapsuleCollider>();
+    capsule->radius = 0.3f;
+    capsule->height = 1.8f;
+    capsule->center = Vec3(0, 0.9f, 0);
+    root.AddComponent<Rigidbody>()->useGravity = false;
+    SceneObject& head = scene->CreateObject(name + "Head", &root);
+    head.SetLocalPosition(Vec3(0, 2.05f, 0));
+    head.AddComponent<engine::SphereCollider>()->radius = 0.2f;
+    SceneObject& shield = scene->CreateObject(name + "Shield", &root);
+    shield.SetLocalPosition(Vec3(0, 1, 0.45f));
+    shield.AddComponent<engine::BoxCollider>()->size = Vec3(0.6f, 0.8f, 0.1f);
+    return root;
+  }
+};
+
+// Which part of which character a charge enters, and in which step: the step whose move first
+// brings the two together, even when neither end of that move overlaps the part. A part it
+// stays in is not entered again.
+TEST_P(ChargeFlightTest, EntersThePartsItsPathMeetsInTheStepItMeetsThem) {
+  const ChargeFlight& c = GetParam();
+  SceneObject& red = Character("Red", Vec3(0, 0, 0));
+  SceneObject& blue = Character("Blue", Vec3(3, 0, 0));
+  SceneObject& charge = builders::BuildCharge(*scene, c.start, 0.1f);
+  Probe(red);
+  Probe(blue);
+  Probe(charge);
+  for (int step = 0; step < c.steps; ++step) {
+    charge.SetPosition(charge.Position() + c.move);
+    Step();
+  }
+  std::vector<ChargeEntry> entries;
+  for (const PhysicsProbe::Trigger& t : Probe(charge).triggers)
+    entries.push_back({t.other->Owner().name, t.step});
+  EXPECT_EQ(entries, c.expected);
+  // The character's root hears every entry into its parts, in the same step.
+  for (SceneObject* character : {&red, &blue}) {
+    std::vector<int64_t> expectedSteps;
+    for (const ChargeEntry& e : c.expected) {
+      if (e.object.rfind(character->name, 0) == 0)
+        expectedSteps.push_back(e.step);
+    }
+    std::vector<int64_t> heard;
+    for (const PhysicsProbe::Trigger& t : Probe(*character).triggers) {
+      EXPECT_EQ(t.other, charge.GetComponent<Collider>());
+      heard.push_back(t.step);
+    }
+    EXPECT_EQ(heard, expectedSteps) << character->name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChargeFlightTest,
+    ::testing::Values(
+        // 0.1 a step: the body's surface is within reach after the twelfth move.
+        ChargeFlight{"SlowIntoTheBody", Vec3(-1.55f, 1, 0), Vec3(0.1f, 0, 0), 14, {{"Red", 12}}},
+        // 1 a step: the second move ends 0.05 short of the body, the third beyond it; the same
+        // through the second character three steps later.
+        ChargeFlight{"FastThroughBothBodies",
+                     Vec3(-2.45f, 1, 0),
+                     Vec3(1, 0, 0),
+                     7,
+                     {{"Red", 3}, {"Blue", 6}}},
+        // Level with the heads, above the bodies' caps.
+        ChargeFlight{"OverTheBodiesIntoTheHeads",
+                     Vec3(-1.55f, 2.05f, 0),
+                     Vec3(0.5f, 0, 0),
+                     10,
+                     {{"RedHead", 3}, {"BlueHead", 9}}},
+        // One move crosses the shield and ends in the body: both in that step, in the order the
+        // parts were registered.
+        ChargeFlight{"ThroughTheShieldIntoTheBody",
+                     Vec3(0, 1, 2.05f),
+                     Vec3(0, 0, -1),
+                     4,
+                     {{"Red", 2}, {"RedShield", 2}}},
+        // Past both characters 0.15 beyond their shields.
+        ChargeFlight{"BesideBothCharacters", Vec3(-1.55f, 1, 0.75f), Vec3(0.5f, 0, 0), 12, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SweptSphereTest, APathThatPassesBesideAPartTouchesNothing) {
   // The sweep is the capsule the sphere passes through, not the box around its path: a charge
   // crossing diagonally past a ball's side misses it, one crossing its middle does not.
