@@ -65,12 +65,12 @@ SceneObject& CloneObject(const SceneObject& source, Scene& scene, SceneObject* p
   copy.SetLocalScale(source.LocalScale());
   ctx.Add(&source, &copy);
   for (const auto& c : source.Components()) {
-    const TypeInfo* type = c->Type();
+    const TypeInfo* type = TypeRegistry::Instance().TypeOf(*c);
     if (!type || !type->CanCreate())
       continue;
     std::unique_ptr<Component> made = type->CreateComponent();
     made->SetEnabled(c->Enabled());
-    Component* attached = copy.Attach(std::move(made), type, false);
+    Component* attached = copy.Attach(std::move(made), false);
     ctx.Add(c.get(), attached);
     components.emplace_back(c.get(), attached);
   }
@@ -87,7 +87,7 @@ SceneObject& CloneTree(Scene& scene, const Template& source, SceneObject* parent
   for (const auto& [from, to] : components) {
     const void* s = static_cast<const Component*>(from);
     void* d = static_cast<Component*>(to);
-    for (const FieldInfo& f : from->Type()->Fields())
+    for (const FieldInfo& f : TypeRegistry::Instance().TypeOf(*from)->Fields())
       f.copy(s, d, ctx);
   }
   return root;
@@ -267,14 +267,14 @@ void AssetDatabase::ApplyNode(const Json& node, Scene& scene, SceneObject& objec
       Component* attached = nullptr;
       if (edit) {
         for (const auto& existing : object.Components()) {
-          if (existing->Type() == type) {
+          if (TypeRegistry::Instance().TypeOf(*existing) == type) {
             attached = existing.get();
             break;
           }
         }
       }
       if (!attached)
-        attached = object.Attach(type->CreateComponent(), type, false);
+        attached = object.Attach(type->CreateComponent(), false);
       if (c.contains("enabled")) {
         LoadContext::Scope at(ctx, "enabled");
         bool enabled = true;
@@ -301,7 +301,7 @@ void AssetDatabase::ApplyNode(const Json& node, Scene& scene, SceneObject& objec
 void AssetDatabase::CheckRequired(const std::vector<std::pair<Component*, std::string>>& loaded,
                                   LoadContext& ctx) {
   for (const auto& [component, pointer] : loaded) {
-    const TypeInfo* type = component->Type();
+    const TypeInfo* type = TypeRegistry::Instance().TypeOf(*component);
     for (const FieldInfo& f : type->Fields()) {
       if (f.required && !f.isSet(static_cast<const Component*>(component))) {
         throw ContentError(

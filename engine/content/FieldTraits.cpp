@@ -161,7 +161,8 @@ void ReadBindings(const Json& v, CallbacksBase& list, MethodArgKind listArg, Loa
       if (type != &registry.SceneObjectType()) {
         target = nullptr;
         for (const auto& c : object->Components()) {
-          if (c->Type() && c->Type()->IsA(*type)) {
+          const TypeInfo* componentType = registry.TypeOf(*c);
+          if (componentType && componentType->IsA(*type)) {
             target = c.get();
             break;
           }

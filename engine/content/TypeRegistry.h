@@ -164,6 +164,8 @@ class TypeRegistry {
   const TypeInfo* Of() const {
     return Find(typeid(T));
   }
+  /// The registered type of a component (nullptr for types never registered).
+  const TypeInfo* TypeOf(const Component& component) const;
   const EnumInfo* FindEnum(const std::type_info& id) const;
   /// The pseudo-type "SceneObject": methods that callback lists can bind on a scene object.
   const TypeInfo& SceneObjectType() const { return *sceneObjectType_; }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <typeindex>
 
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
@@ -9,7 +11,6 @@ namespace engine {
 
 class Scene;
 class SceneObject;
-class TypeInfo;
 struct Collision;
 class Collider;
 
@@ -45,10 +46,10 @@ class Component : public Object {
   bool HasStarted() const { return started_; }
   bool HasAwoken() const { return awoken_; }
 
-  /// The registered type (none for types the registry does not know).
-  const TypeInfo* Type() const { return type_; }
-  /// The registered type name, or the C++ name for unregistered types.
+  /// The name content knows this component's type by, or the C++ name for types never named.
   std::string TypeName() const;
+  /// Names a component type for TypeName (the type registry names every type it registers).
+  static void NameType(std::type_index type, std::string_view name);
 
   /// Starts a timed routine owned by this component's scene object.
   void StartRoutine(Routine routine);
@@ -73,14 +74,12 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Scene;
-  friend class TypeRegistry;
 
   void RunAwake();
   void RunEnable();
   void RunDisable();
 
   SceneObject* owner_ = nullptr;
-  mutable const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable yet

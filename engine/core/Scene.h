@@ -7,11 +7,11 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/Input.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
 
 namespace engine {
 

@@ -230,11 +230,9 @@ void SceneObject::SetPositionAndRotation(Vec3 world, Quat rotation) {
   SetRotation(rotation);
 }
 
-Component* SceneObject::Attach(std::unique_ptr<Component> component, const TypeInfo* type,
-                               bool runAwake) {
+Component* SceneObject::Attach(std::unique_ptr<Component> component, bool runAwake) {
   Component* c = component.get();
   c->owner_ = this;
-  c->type_ = type;
   c->SetInstanceId(scene_->NextInstanceId());
   components_.push_back(std::move(component));
   scene_->Register(*c);

@@ -11,12 +11,12 @@
 #include <stdexcept>
 
 #include "engine/core/Scene.h"
+#include "engine/input/TouchInput.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Gl.h"
 #include "engine/platform/ResolutionGovernor.h"
 #include "engine/platform/ScreenPainter.h"
 #include "engine/platform/Shaders.h"
-#include "engine/platform/TouchInput.h"
 
 // JavaScript, which clang-format would mangle.
 // clang-format off

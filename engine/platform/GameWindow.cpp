@@ -11,10 +11,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/input/TouchInput.h"
 #include "engine/platform/Inspector.h"
 #include "engine/platform/ScreenPainter.h"
 #include "engine/platform/Shaders.h"
-#include "engine/platform/TouchInput.h"
 
 namespace engine::platform {
 

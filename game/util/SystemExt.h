@@ -154,7 +154,7 @@ class SystemExt {
     const void* owner = nullptr;
     if constexpr (std::is_base_of_v<engine::Component, D>) {
       const auto* root = static_cast<const engine::Component*>(data);
-      type = root->Type() ? root->Type() : engine::TypeRegistry::Instance().Find(typeid(*root));
+      type = engine::TypeRegistry::Instance().TypeOf(*root);
       owner = root;
     } else if constexpr (std::is_base_of_v<engine::Record, D>) {
       const auto* root = static_cast<const engine::Record*>(data);

@@ -1,14 +1,14 @@
-#include "engine/platform/TouchInput.h"
+#include "engine/input/TouchInput.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using engine::FingerKey;
 using engine::Touch;
+using engine::TouchInput;
 using engine::TouchPhase;
 using engine::Vec2;
-using engine::platform::FingerKey;
-using engine::platform::TouchInput;
 
 constexpr FingerKey kMouse{-1, 0};
 constexpr FingerKey kThumb{7, 1};

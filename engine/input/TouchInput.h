@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/Input.h"
 #include "engine/core/Math.h"
-#include "engine/input/Input.h"
 
-namespace engine::platform {
+namespace engine {
 
 /// One finger of one touch device (the window system's device and finger numbers; the mouse is
 /// a device of its own with one finger).
@@ -65,4 +65,4 @@ class TouchInput {
   bool paused_ = false;
 };
 
-}  // namespace engine::platform
+}  // namespace engine
