@@ -22,7 +22,7 @@
 namespace arena {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-6;
+using engine::kTimeEpsilon;
 
 std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 #if defined(__EMSCRIPTEN__)

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <typeindex>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
@@ -34,7 +35,10 @@ class Component : public Object {
   Component() = default;
   ~Component() override = default;
 
-  SceneObject& Owner() const { return *owner_; }
+  SceneObject& Owner() const {
+    ENGINE_ASSERT(owner_, "a component is used before it is attached to an object");
+    return *owner_;
+  }
   Scene& GetScene() const;
 
   bool Enabled() const { return enabled_; }

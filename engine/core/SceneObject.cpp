@@ -41,7 +41,9 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   const Mat4 worldMatrix = LocalToWorld();
 
   auto& oldList = parent_ ? parent_->children_ : scene_->roots_;
-  oldList.erase(std::find(oldList.begin(), oldList.end(), this));
+  const auto it = std::find(oldList.begin(), oldList.end(), this);
+  ENGINE_ASSERT(it != oldList.end(), "an object is among its parent's children");
+  oldList.erase(it);
   parent_ = parent;
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
   ++scene_->hierarchyChanges_;
