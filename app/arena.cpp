@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     arena::Session session(options, std::move(line.script));
     if (!session.StoreOpen())
       return Fault("the progress store cannot be opened");
+    // Standard output is the engine log; the seed, to play this game again with --seed.
+    std::fprintf(stderr, "seed: %llu\n", static_cast<unsigned long long>(session.Seed()));
 
     engine::platform::GameWindow window;
     engine::platform::WindowSettings windowSettings;

@@ -52,54 +52,7 @@ int ReadLayer(const Json& v, LoadContext& ctx) {
   ctx.Fail("expected a layer number or name");
 }
 
-// Copies the prototype subtree; Awake is left to the caller.
-SceneObject& CloneObject(const SceneObject& source, Scene& scene, SceneObject* parent,
-                         CloneContext& ctx,
-                         std::vector<std::pair<const Component*, Component*>>& components) {
-  SceneObject& copy = scene.CreateObject(source.name, parent);
-  copy.tag = source.tag;
-  copy.layer = source.layer;
-  copy.SetActive(source.ActiveSelf());
-  copy.SetLocalPosition(source.LocalPosition());
-  copy.SetLocalRotation(source.LocalRotation());
-  copy.SetLocalScale(source.LocalScale());
-  ctx.Add(&source, &copy);
-  for (const auto& c : source.Components()) {
-    const TypeInfo* type = TypeRegistry::Instance().TypeOf(*c);
-    if (!type || !type->CanCreate())
-      continue;
-    std::unique_ptr<Component> made = type->CreateComponent();
-    made->SetEnabled(c->Enabled());
-    Component* attached = copy.Attach(std::move(made), false);
-    ctx.Add(c.get(), attached);
-    components.emplace_back(c.get(), attached);
-  }
-  for (const SceneObject* child : source.Children()) {
-    CloneObject(*child, scene, &copy, ctx, components);
-  }
-  return copy;
-}
-
-SceneObject& CloneTree(Scene& scene, const Template& source, SceneObject* parent) {
-  CloneContext ctx;
-  std::vector<std::pair<const Component*, Component*>> components;
-  SceneObject& root = CloneObject(source.Root(), scene, parent, ctx, components);
-  for (const auto& [from, to] : components) {
-    const void* s = static_cast<const Component*>(from);
-    void* d = static_cast<Component*>(to);
-    for (const FieldInfo& f : TypeRegistry::Instance().TypeOf(*from)->Fields())
-      f.copy(s, d, ctx);
-  }
-  return root;
-}
-
 }  // namespace
-
-SceneObject& Instantiate(Scene& scene, const Template& source, SceneObject* parent) {
-  SceneObject& root = CloneTree(scene, source, parent);
-  root.RunPendingAwake();
-  return root;
-}
 
 AssetDatabase::AssetDatabase(std::unique_ptr<ContentSource> source)
     : source_(std::move(source)), prototypes_(std::make_unique<Scene>()) {}
@@ -156,7 +109,7 @@ SceneObject& AssetDatabase::BuildNode(const Json& node, Scene& scene, SceneObjec
     auto t = LoadTemplate(node["template"].get<std::string>(), &ctx);
     if (!t->IsBuilt())
       ctx.Fail("template " + Quote(t->Path()) + " contains itself");
-    object = &CloneTree(scene, *t, parent);
+    object = &CopyTemplate(scene, *t, parent);
   } else {
     if (node.contains("edits")) {
       LoadContext::Scope at(ctx, "edits");

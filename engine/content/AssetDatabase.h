@@ -1,5 +1,18 @@
 #pragma once
 
+// How content loads. Each file goes through the same five steps, in this order:
+//  1. Read the JSON: the ContentSource hands over the file's text, parsed into one document.
+//  2. Build nodes: BuildNode makes the objects of a template or scene file top down, copying
+//     each template a node names (CopyTemplate, Template.cpp) and reading component fields
+//     through their FieldTraits. A template, asset or record named by path is loaded on the
+//     spot, through these same steps, and kept for every later reference to that path.
+//  3. Deferred fix-ups: references by object path and callback bindings wait until the whole
+//     tree of the file exists, then LoadContext::RunDeferred resolves them.
+//  4. Required-field checks: every component the file built must have its required fields set.
+//  5. Awake: a scene's objects run Awake and OnEnable once the whole scene is built. A
+//     template's prototype never wakes; each copy wakes inside Instantiate.
+// The first fault anywhere stops the load with a ContentError naming the file and JSON pointer.
+
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <span>

@@ -60,12 +60,14 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-void Scene::Step(float dt) {
+void Scene::Step(float dt, const std::function<void()>& afterStarts) {
   ENGINE_ASSERT(std::isfinite(dt) && dt >= 0, "a frame lasts a finite, non-negative time");
   time.deltaTime = dt;
   time.time += dt;
   ++time.frameCount;
   RunStarts();
+  if (afterStarts)
+    afterStarts();
   RunUpdates();
   for (size_t i = 0; i < systems_.size(); ++i)
     systems_[i].system->Step(dt);

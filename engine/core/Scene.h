@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,8 @@ class SceneSystem {
 
 /// Owns every scene object and runs frames. One frame of duration dt, in this order:
 ///   1. input for the frame (set by the runner before Step);
-///   2. Start for components that have not started;
+///   2. Start for components that have not started, then the work the runner hands Step (its
+///      script's match commands, which so meet a started scene, as the frame's input does);
 ///   3. Update of every started, enabled component on an active object, in creation order;
 ///   4. scene systems (physics: fixed steps, contacts and triggers);
 ///   5. timed routines that are due, in the order they were started;
@@ -53,8 +55,8 @@ class Scene {
   /// Marks one component for removal at the end of this frame.
   void Destroy(Component& component);
 
-  /// Runs one frame of `dt` seconds.
-  void Step(float dt);
+  /// Runs one frame of `dt` seconds; `afterStarts`, when given, runs right after the starts.
+  void Step(float dt, const std::function<void()>& afterStarts = {});
 
   const std::vector<SceneObject*>& Roots() const { return roots_; }
   /// The object reached by a path of names from the top of the scene ("Root/Child").

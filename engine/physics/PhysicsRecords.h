@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -130,6 +133,42 @@ struct JointRecord {
   BodyRecord* other = nullptr;
   JointSettings built;
   bool dirty = true;
+};
+
+/// A world version no object has: the next look compares poses.
+inline constexpr uint64_t kUnseen = ~uint64_t{0};
+
+/// What a collision object stands for.
+inline ObjectKind KindOf(const btCollisionObject* o) {
+  return static_cast<ObjectKind>(o->getUserIndex());
+}
+
+/// The body a collision object belongs to: its own, a trigger's, or none for static colliders.
+BodyRecord* BodyOf(const btCollisionObject* o);
+
+/// The number of colliders in a body's compound.
+inline int ChildCount(const btCollisionObject* o) {
+  return static_cast<const btCompoundShape*>(o->getCollisionShape())->getNumChildShapes();
+}
+
+/// Whether a pair of collision objects can push each other or report a message: some side has
+/// a body, the sides belong to different bodies, and solid pairs need a dynamic body.
+bool MayInteract(const btCollisionObject* a, const btCollisionObject* b);
+
+/// The collider behind a collision object; `child` picks the child of a compound.
+ColliderRecord* ColliderOf(const btCollisionObject* o, int child);
+
+/// A pair of colliders that began touching in a step, waiting to be delivered.
+struct PhysicsWorld::Message {
+  bool trigger = false;
+  uint32_t idA = 0;
+  Ref<Collider> a;
+  Ref<Collider> b;
+  Ref<Rigidbody> bodyA;
+  Ref<Rigidbody> bodyB;
+  Vec3 velocityA{0};
+  Vec3 velocityB{0};
+  std::vector<ContactPoint> contacts;  // seen from `a`: normals point from b toward a
 };
 
 }  // namespace engine

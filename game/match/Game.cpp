@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "engine/content/TypeBuilder.h"
@@ -165,12 +166,26 @@ void Game::FindGame() {
   state_ = GameState::WaitingPlayers;
   OnWaitingPlayers.Invoke();
   Raise(OnWaitingPlayers_event);
+  // A match already on its way (its StartGame or start step waits, as after a GoToMenu) is the
+  // one asked for: a second would run beside it with a level timer of its own.
+  if (!pendingStart_.expired())
+    return;
   InvokeDelayed(
-      [self = engine::Ref<Game>(this)] {
+      [self = engine::Ref<Game>(this), pending = PendingStart()]() mutable {
+        pending.reset();
         if (self)
           self->StartGame();
       },
       waitingPlayersTime);
+}
+
+std::shared_ptr<Game::MatchOnItsWay> Game::PendingStart() {
+  std::shared_ptr<MatchOnItsWay> pending = pendingStart_.lock();
+  if (!pending) {
+    pending = std::make_shared<MatchOnItsWay>();
+    pendingStart_ = pending;
+  }
+  return pending;
 }
 
 void Game::StartGame() {
@@ -203,7 +218,8 @@ void Game::StartGame() {
   OnPrepareToStart.Invoke();
   Raise(OnGamePrepareToStart_event);
   InvokeDelayed(
-      [self = engine::Ref<Game>(this), levelData] {
+      [self = engine::Ref<Game>(this), levelData, pending = PendingStart()]() mutable {
+        pending.reset();
         if (self)
           self->StartPlay(levelData);
       },
@@ -301,7 +317,9 @@ void Game::FinishMatch(GameResult result) {
     OnDefeat.Invoke();
     Raise(OnGameDefeat_event);
   } else {
-    ++currentLevelId_;
+    // The highest level number is played again and again rather than wrapped round.
+    if (currentLevelId_ < std::numeric_limits<int>::max())
+      ++currentLevelId_;
     UpdatePlayerSkin();
     OnWin.Invoke();
     Raise(OnGameWin_event);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/fixtures/SimRun.h"
 
@@ -33,6 +36,23 @@ TEST(SimCommandLine, ReportFollowsTheLogAndRepeatsByteForByte) {
   const auto second = RunSim(args);
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(second.out, first.out);
+}
+
+TEST(SimCommandLine, ReportsItsSeedWhichIsOneUnlessGiven) {
+  TempDir dir;
+  for (const auto& [given, reported] :
+       std::vector<std::pair<std::vector<std::string>, int>>{{{}, 1}, {{"--seed", "9"}, 9}}) {
+    std::vector<std::string> args = {"--content", ARENA_CONTENT_DIR,
+                                     "--prefs",   dir.File("prefs.sqlite"),
+                                     "--seconds", "0.1",
+                                     "--report",  dir.File("report.json")};
+    args.insert(args.end(), given.begin(), given.end());
+    const auto run = RunSim(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(nlohmann::json::parse(arena::testing::ReadFile(dir.File("report.json")))["seed"],
+              reported);
+  }
 }
 
 struct BadUsage {

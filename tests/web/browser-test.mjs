@@ -4,7 +4,8 @@
 // hiding the page pauses it and a touch resumes it; a swipe reaches the game as one finger
 // (and moves the local player once it is a physics body), and so does a mouse drag; the frame
 // times the page measured are printed; a screenshot shows real content; a win (through the
-// page's test hook) is kept across a reload. Prints one line per check and a closing
+// page's test hook) is kept across a reload; the page writes its seed in its console and
+// ?seed=N plays that seed's roster again. Prints one line per check and a closing
 // "N passed, N failed" line; exits 1 when a check fails.
 //
 // Usage: node browser-test.mjs SITE_DIR   (REPO/build/web/site)
@@ -158,6 +159,13 @@ async function main() {
     const pageErrors = [];
     page.on('pageerror', (e) => pageErrors.push(e.message));
     page.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
+    // The seed of each page load, as the page writes it in its console.
+    const seedLines = [];
+    page.on('console', (m) => {
+      const line = /^seed: (\d+)$/.exec(m.text().trim());
+      if (line)
+        seedLines.push(Number(line[1]));
+    });
     const state = () => page.evaluate(() => window.arenaState());
     const until = (test, what, timeout = 15000) =>
       page.waitForFunction(test, null, { timeout, polling: 50 }).then(() => true, () => {
@@ -185,6 +193,9 @@ async function main() {
     check(loaded, 'the page loads and runs the game', `${Date.now() - loadStart} ms`);
     if (!loaded)
       return;
+    const firstSeed = (await state()).seed;
+    check(seedLines.length === 1 && seedLines[0] === firstSeed,
+      'the page writes the seed it plays once in its console', `seed lines ${seedLines}`);
     const meta = await page.evaluate(() => ({
       viewport: document.querySelector('meta[name=viewport]')?.content ?? '',
       touchAction: getComputedStyle(document.body).touchAction,
@@ -211,6 +222,8 @@ async function main() {
     const playing = await until(() => window.arenaState().state === 'Playing', 'Playing');
     s = await state();
     check(playing, 'a tap on Play starts a match', `state ${s.state}`);
+    const rosterOf = (st) => st.enemies.map((e) => [e.displayName, e.flag, e.skin].join(' '));
+    const firstRoster = rosterOf(s);
 
     // Hidden page: game time stands still until the next touch.
     await page.evaluate(() => {
@@ -340,6 +353,16 @@ async function main() {
     check(s.progress?.currentLevel === 2 &&
       s.screen.texts.some((t) => t.text === 'LEVEL 2'), 'a reload keeps the progress',
     `level ${s.progress?.currentLevel}`);
+
+    // The first visit's seed in the address plays its roster again.
+    await page.goto(`${url}?test&seed=${firstSeed}`);
+    await until(() => window.arenaState && window.arenaState() !== null, 'the seeded game', 60000);
+    await page.evaluate(() => window.arenaCommand('findgame'));
+    await until(() => window.arenaState().enemies.length > 0, 'the seeded roster');
+    s = await state();
+    check(s.seed === firstSeed && seedLines[seedLines.length - 1] === firstSeed &&
+      rosterOf(s).join() === firstRoster.join(), '?seed=N plays that seed\'s roster again',
+    `seed ${s.seed}: ${rosterOf(s).join(', ')} against ${firstRoster.join(', ')}`);
 
     check(pageErrors.length === 0, 'the page reports no errors', pageErrors.slice(0, 3).join(' | '));
   } finally {
