@@ -205,7 +205,9 @@ bool RotationCurve::Follows(const Sample& a, const Sample& b, float t0, float sp
   // Less than a quarter turn apart, so the sign of each sample follows the path's.
   if (!(glm::dot(a.value, b.value) >= 0.7071f))
     return false;
-  for (const float s : {0.25f, 0.5f, 0.75f}) {
+  // Eighths, not only quarters: the slopes come from differences, and their error peaks between
+  // the quarters.
+  for (const float s : {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f}) {
     const Quat path = Aligned(PathRotation(angles_, t0 + span * s), a.value);
     // The chord between two unit rotations is half the angle between them, near zero.
     if (!(glm::length(Between(a, b, span, s) - path) <= kTolerance / 2))
