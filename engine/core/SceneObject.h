@@ -99,6 +99,12 @@ class SceneObject final : public Object {
   /// Adds a component built elsewhere (the type registry's factory); `runAwake` false defers
   /// Awake and OnEnable to the caller (Instantiate runs them after every field is set).
   Component* Attach(std::unique_ptr<Component> component, bool runAwake = true);
+  /// Makes room for `components` components and `children` children, for a builder that knows
+  /// how many it is about to add.
+  void Reserve(size_t components, size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+  }
   /// Runs the deferred Awake and OnEnable of this active subtree, in hierarchy order.
   void RunPendingAwake();
 

@@ -231,6 +231,9 @@ class Game : public engine::Component {
   int currentLevelId_ = 0;
   int localPlayerSkin_ = -1;
   float levelTimeLeft_ = 0;
+  // The number the level timer's text shows and the text it was written to.
+  double shownLevelSeconds_ = 0;
+  engine::Ref<engine::Text> shownLevelTimeText_;
   engine::Ref<Level> currentLevel_;
   engine::Ref<Player> localPlayer_;
   std::vector<engine::Ref<Player>> enemies_;

@@ -1,28 +1,21 @@
 #pragma once
 
-// Counts the heap allocations of the program that includes it: a benchmark includes this header
-// in exactly one source file, which replaces the global operator new with a counting one.
+// Counts the heap allocations of the program that includes it into engine::allocationCount: a
+// program includes this header in exactly one source file, which replaces the global operator
+// new with a counting one.
 #include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 #include <new>
 
-namespace arena::bench {
-
-/// Allocations made through operator new so far.
-inline uint64_t allocationCount = 0;
-/// Called on each allocation while set (to say where allocations come from).
-inline void (*onAllocation)() = nullptr;
-
-}  // namespace arena::bench
+#include "engine/core/AllocationCount.h"
 
 // The replaceable allocation functions; every other form of operator new forwards to these.
 void* operator new(std::size_t size) {
-  ++arena::bench::allocationCount;
-  if (auto hook = arena::bench::onAllocation) {
-    arena::bench::onAllocation = nullptr;  // the hook may allocate
+  ++engine::allocationCount;
+  if (auto hook = engine::onAllocation) {
+    engine::onAllocation = nullptr;  // the hook may allocate
     hook();
-    arena::bench::onAllocation = hook;
+    engine::onAllocation = hook;
   }
   if (void* p = std::malloc(size == 0 ? 1 : size))
     return p;
@@ -30,7 +23,7 @@ void* operator new(std::size_t size) {
 }
 
 void* operator new(std::size_t size, std::align_val_t align) {
-  ++arena::bench::allocationCount;
+  ++engine::allocationCount;
   const std::size_t alignment = static_cast<std::size_t>(align);
   const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
   if (void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded))
