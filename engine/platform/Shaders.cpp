@@ -199,8 +199,9 @@ uniform vec2 u_offset;  // the outline's width across the screen, in clip units
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 clip = u_viewProjection * (model * vec4(a_position, 1.0));
-  vec3 normal = transpose(inverse(mat3(model))) * a_normal;
-  vec2 across = (u_viewProjection * vec4(normal, 0.0)).xy;
+  // Which way the rim goes matters, not by how much the surface turns: the model matrix turns
+  // the normal well enough without its inverse.
+  vec2 across = (u_viewProjection * vec4(mat3(model) * a_normal, 0.0)).xy;
   float length2 = dot(across, across);
   if (length2 > 1e-12)
     clip.xy += across * inversesqrt(length2) * u_offset * clip.w;
