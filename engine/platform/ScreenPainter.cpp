@@ -128,12 +128,12 @@ void ScreenPainter::BuildFonts(float pixels) {
 }
 
 FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 points, Vec2 pixels,
-                               const std::function<void()>& overlay) {
-  const ScreenFit fit = FitReferenceScreen(pixels);
+                               const ScreenInsets& insets, const std::function<void()>& overlay) {
+  const ScreenFit fit =
+      FitReferenceScreen(pixels, insets.Scaled(points.x > 0 ? pixels.x / points.x : 1));
   // The scene fills the whole window, framed so that it shows what the reference screen would
   // and lines up with it: a phone taller than the reference sees more sky and floor, not bars.
   const PixelRect viewport{0, 0, static_cast<int>(pixels.x), static_cast<int>(pixels.y)};
-  const float referenceAspect = kReferenceScreenSize.x / kReferenceScreenSize.y;
 
   const bool multisampled = BindMultisampled(pixels);
   if (!multisampled)
@@ -143,7 +143,7 @@ FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  const FrameStats stats = renderer_->Render(scene, viewport, content, referenceAspect);
+  const FrameStats stats = renderer_->Render(scene, viewport, content, fit);
   if (multisampled) {
     // The samples are resolved into the window's buffer; the UI is drawn there, over them.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled_.framebuffer);
@@ -160,8 +160,8 @@ FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 
   ImGui_ImplOpenGL3_NewFrame();
   fontsUploaded_ = true;
   ImGui::NewFrame();
-  painter_->Paint(scene, *ImGui::GetBackgroundDrawList(), FitReferenceScreen(points), points.y,
-                  content);
+  painter_->Paint(scene, *ImGui::GetBackgroundDrawList(), FitReferenceScreen(points, insets),
+                  points.y, content);
   if (overlay)
     overlay();
   ImGui::Render();

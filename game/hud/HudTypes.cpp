@@ -5,6 +5,7 @@
 #include "game/hud/HitFeedback.h"
 #include "game/hud/PlayerUI.h"
 #include "game/hud/PlayersUIController.h"
+#include "game/hud/ProgressNotice.h"
 #include "game/hud/TimerUI.h"
 
 void RegisterHudTypes() {
@@ -14,4 +15,5 @@ void RegisterHudTypes() {
   r.Register<HitFeedback>("HitFeedback");
   r.Register<PlayerUI>("PlayerUI");
   r.Register<PlayersUIController>("PlayersUIController");
+  r.Register<ProgressNotice>("ProgressNotice");
 }
