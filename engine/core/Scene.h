@@ -17,6 +17,7 @@
 
 namespace engine {
 
+class Audio;
 class PrefsStore;
 
 /// A subsystem the frame function drives in its physics step (the physics world).
@@ -49,6 +50,9 @@ class Scene {
   LayerTable layers;
   /// The persistent store the game saves progress in (set by the runner or the test).
   PrefsStore* prefs = nullptr;
+  /// The game's sound, which components raise cues through (set by the runner or the test;
+  /// none: silence).
+  Audio* audio = nullptr;
 
   /// A new active object with no components, at the top of the scene or under `parent`.
   SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);

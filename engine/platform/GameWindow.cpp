@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
 #include "engine/platform/Inspector.h"
 #include "engine/platform/ScreenPainter.h"
+#include "engine/platform/SdlAudio.h"
 #include "engine/platform/Shaders.h"
 
 namespace engine::platform {
@@ -39,6 +41,8 @@ struct GameWindow::Impl {
   Inspector inspector;
   TouchInput input;
   PixelBuffer captured;
+  std::unique_ptr<SdlAudioDevice> sound;
+  Audio* audio = nullptr;
 
   ~Impl();
   bool CreateWindowAndContext(const WindowSettings& settings);
@@ -49,6 +53,10 @@ struct GameWindow::Impl {
 };
 
 GameWindow::Impl::~Impl() {
+  // The sound stops before SDL does.
+  if (audio)
+    audio->Detach();
+  sound.reset();
   painter.reset();
   if (imguiGl)
     ImGui_ImplOpenGL3_Shutdown();
@@ -206,6 +214,18 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
   return true;
 }
 
+bool GameWindow::StartSound(Audio& audio, std::string& error) {
+  Impl& w = *impl_;
+  auto sound = std::make_unique<SdlAudioDevice>();
+  if (!sound->Open(error))
+    return false;
+  // Attaching leaves the device played through before, which may then go.
+  audio.Attach(*sound);
+  w.sound = std::move(sound);
+  w.audio = &audio;
+  return true;
+}
+
 FrameStats GameWindow::Draw(Scene& scene, const ContentSource* content) {
   Impl& w = *impl_;
   ImGui_ImplSDL2_NewFrame();
@@ -259,6 +279,8 @@ LoopEnd GameWindow::Run(Scene& scene, const ContentSource& content, const FrameS
       dt = std::clamp(dt, 0.0f, kMaxFrameDuration);
     previous = start;
     const bool paused = !fixed && w.input.Paused();
+    if (w.sound)
+      w.sound->SetPaused(paused);
     if (!paused)
       step(dt, w.input.NextFrame());
 
