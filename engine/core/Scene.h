@@ -44,6 +44,9 @@ class Scene {
   Input input;
   /// The persistent store the game saves progress in (set by the runner or the test).
   PrefsStore* prefs = nullptr;
+  /// Whether a debug view of the scene is open (the window's inspector); debug readouts show
+  /// themselves while it is.
+  bool debugView = false;
 
   /// A new active object with no components, at the top of the scene or under `parent`.
   SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);

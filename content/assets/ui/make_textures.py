@@ -115,6 +115,16 @@ def shade(name, width, height):
     write_png(name, width, height, pixel)
 
 
+def band(name, width, height):
+    """A horizontal band that fades out towards its top and bottom edges (behind a banner)."""
+
+    def pixel(x, y):
+        edge = 1 - abs(2 * y / height - 1)
+        return 1, 1, 1, min(1.0, edge * 3) ** 1.4
+
+    write_png(name, width, height, pixel)
+
+
 if __name__ == "__main__":
     rounded("button.png", 640, 200, 100, lip=0.14)
     rounded("panel.png", 900, 420, 64)
@@ -125,3 +135,4 @@ if __name__ == "__main__":
     disc("glow.png", 256, soft=1.0)
     rays("rays.png", 512, 12)
     shade("shade.png", 8, 128)
+    band("band.png", 8, 128)
