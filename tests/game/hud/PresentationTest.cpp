@@ -1,15 +1,18 @@
-// The HUD's presentation parts: the result shown from the moment a match is decided, the pop of
-// a changing text, and the debug readout kept for someone debugging.
+// The HUD's presentation parts: the result shown from the moment a match is decided, the local
+// player's own name tag, the pop of a changing text, and the debug readout kept for someone
+// debugging.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/character/Player.h"
 #include "game/hud/DebugOverlay.h"
 #include "game/hud/MatchResultUI.h"
+#include "game/hud/PlayersUIController.h"
 #include "game/hud/PopIn.h"
 #include "tests/game/match/MatchFixture.h"
 
@@ -131,6 +134,53 @@ TEST_F(Pop, StartsLargeOnShowingAndOnEachNewTextThenSettlesToItsSize) {
   o.SetActive(false);
   EXPECT_EQ(text->fontSize, 100);
   EXPECT_EQ(disc->size, engine::Vec2(300, 300));
+}
+
+class LocalTag : public MatchFixture {
+ protected:
+  void SetUp() override {
+    Build();
+    AddContent("templates/test/tag.json", R"({
+      "name": "Tag",
+      "components": [{"type": "UIElement", "size": [100, 28]},
+                     {"type": "PlayerUI", "name_txt": "Name", "localMark": "Mark"}],
+      "children": [{"name": "Mark", "active": false, "components": [{"type": "Image"}]},
+                   {"name": "Name", "components": [{"type": "Text"}]}]})");
+    engine::SceneObject& canvas = scene->CreateObject("Canvas");
+    canvas.AddComponent<engine::Canvas>();
+    tags = &scene->CreateObject("Tags", &canvas);
+    auto* controller = canvas.AddComponent<PlayersUIController>();
+    controller->uiPrefab =
+        engine::TemplateRef<PlayerUI>(Assets().LoadTemplate("templates/test/tag.json"));
+    controller->uiParent = tags;
+    Step();
+    PlayToPlaying();
+  }
+
+  // The local player's tag is last among the tags, the only one marked.
+  void ExpectLocalTagOnTop() {
+    ASSERT_FALSE(tags->Children().empty());
+    const auto* last = tags->Children().back()->GetComponent<PlayerUI>();
+    EXPECT_EQ(last->player(), game->localPlayer());
+    for (const engine::SceneObject* t : tags->Children()) {
+      const auto* tag = t->GetComponent<PlayerUI>();
+      EXPECT_EQ(tag->localMark->ActiveSelf(), tag->player() == game->localPlayer())
+          << tag->name_txt->text;
+    }
+  }
+
+  engine::SceneObject* tags = nullptr;
+};
+
+TEST_F(LocalTag, IsMarkedAsTheLocalPlayersAndDrawnOverTheOthers) {
+  ASSERT_EQ(tags->Children().size(), game->enemies().size() + 1);
+  ExpectLocalTagOnTop();
+  // A tag made later (an enemy's second restore) would come after it: the next frame puts the
+  // local player's tag back on top.
+  tags->Children().front()->SetAsLastSibling();
+  EXPECT_NE(tags->Children().back()->GetComponent<PlayerUI>()->player(), game->localPlayer());
+  Step();
+  ExpectLocalTagOnTop();
 }
 
 using DebugReadout = MatchFixture;
