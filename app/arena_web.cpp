@@ -6,12 +6,14 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/runner/GameBridge.h"
+#include "app/runner/Options.h"
 #include "app/runner/ScreenReport.h"
 #include "app/runner/Script.h"
 #include "app/runner/Session.h"
@@ -21,6 +23,21 @@
 #include "engine/platform/BrowserWindow.h"
 #include "game/character/Player.h"
 #include "game/match/Game.h"
+
+// JavaScript, which clang-format would mangle.
+// clang-format off
+// The value of seed in the page's address (?seed=N) as a string the caller frees, null when
+// the address has none.
+EM_JS(char*, ArenaAddressSeed, (), {
+  var seed = new URLSearchParams(window.location.search).get('seed');
+  if (seed === null)
+    return 0;
+  var size = lengthBytesUTF8(seed) + 1;
+  var text = _malloc(size);
+  stringToUTF8(seed, text, size);
+  return text;
+});
+// clang-format on
 
 namespace {
 
@@ -111,7 +128,7 @@ EMSCRIPTEN_KEEPALIVE const char* arena_state() {
   nlohmann::json state = game->session.Report();
   const engine::Vec2 page = game->window.PageSize();
   state["localPlayerHasBody"] = LocalPlayerHasBody(game->session.Scene());
-  state["screen"] = arena::ScreenReport(game->session.Scene(), page);
+  state["screen"] = arena::ScreenReport(game->session.Scene(), page, game->window.SafeArea());
   nlohmann::json touches = nlohmann::json::array();
   for (const auto& [frame, touch] : game->touchLog) {
     touches.push_back({{"frame", frame},
@@ -170,6 +187,17 @@ int main() {
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   arena::RunOptions options;
   options.contentDir = kContentDir;
+  // ?seed=N in the address plays that seed's roster and hazards again; without it every visit
+  // plays a fresh one.
+  if (char* text = ArenaAddressSeed()) {
+    const std::string seed(text);
+    std::free(text);
+    options.seed = arena::ParseSeed(seed);
+    if (!options.seed) {
+      ShowFault("?seed= needs a whole number of 0 or more, not '" + seed + "'");
+      return 2;
+    }
+  }
   try {
     Running() = std::make_unique<WebGame>(options);
   } catch (const engine::ContentError& e) {
@@ -177,6 +205,8 @@ int main() {
     return 1;
   }
   WebGame& game = *Running();
+  // In the page's console, to play this game again with ?seed=N.
+  std::fprintf(stderr, "seed: %llu\n", static_cast<unsigned long long>(game.session.Seed()));
   std::string error;
   if (!game.window.Open(kCanvas, kFontDir, error)) {
     ShowFault(error);

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/Input.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
-#include "engine/input/Input.h"
 #include "engine/ui/UIScreen.h"
 
 namespace engine {

@@ -28,6 +28,13 @@ std::optional<long long> ParseInteger(const std::string& text) {
   return v;
 }
 
+std::optional<uint64_t> ParseSeed(const std::string& text) {
+  const auto n = ParseInteger(text);
+  if (!n || *n < 0)
+    return std::nullopt;
+  return static_cast<uint64_t>(*n);
+}
+
 std::string Usage(const std::string& program, bool windowed) {
   std::string u = "usage: " + program +
                   " [--content DIR] [--scene NAME] [--prefs FILE] [--seed N] [--dt S]\n"
@@ -80,10 +87,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, bool windowed) 
     } else if (a == "--seed") {
       if (!value(v))
         return fail("--seed needs a value");
-      const auto n = ParseInteger(v);
-      if (!n || *n < 0)
+      o.seed = ParseSeed(v);
+      if (!o.seed)
         return fail("--seed needs a whole number of 0 or more, not '" + v + "'");
-      o.seed = static_cast<uint64_t>(*n);
     } else if (a == "--dt") {
       if (!value(v))
         return fail("--dt needs a value");
@@ -111,7 +117,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, bool windowed) 
         return fail(a + " needs a value");
       const auto n = ParseInteger(v);
       if (!n || *n < 1 || *n > 100000)
-        return fail(a + " needs a count of 1 or more, not '" + v + "'");
+        return fail(a + " needs a count from 1 to 100000, not '" + v + "'");
       if (a == "--frames")
         o.frames = static_cast<int>(*n);
       if (a == "--width")
@@ -122,6 +128,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, bool windowed) 
       return fail("unknown option '" + a + "'");
     }
   }
+  // The repeatable twin plays seed 1 unless told otherwise.
+  if (!windowed && !o.seed)
+    o.seed = 1;
   return out;
 }
 

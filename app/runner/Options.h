@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@ struct RunOptions {
   std::string contentDir;  // empty: found next to the program or in the working folder
   std::string scene = "main";
   std::string prefsFile;  // empty: the default store location
-  uint64_t seed = 1;
+  // The seed of every random source; none: a fresh one at every launch (the window and the
+  // page; arena-sim, the repeatable twin, reads none as 1).
+  std::optional<uint64_t> seed;
   float dt = 1.0f / 60.0f;
   std::optional<float> seconds;
   std::optional<std::string> scriptFile;  // "-" is standard input
@@ -37,6 +40,9 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(const std::vector<std::string>& args, bool windowed);
 /// The usage text of the program.
 std::string Usage(const std::string& program, bool windowed);
+
+/// Reads a seed (a whole number of 0 or more); nullopt for anything else.
+std::optional<uint64_t> ParseSeed(const std::string& text);
 
 /// Reads a number the whole text must consist of.
 std::optional<double> ParseNumber(const std::string& text);

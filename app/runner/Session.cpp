@@ -22,7 +22,10 @@
 namespace arena {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-6;
+using engine::kTimeEpsilon;
+// Time a built-in player may take beyond the longest match before the next one ends: a look
+// at the menu, a tap, and more.
+constexpr double kAutoplaySlackSeconds = 60;
 
 std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 #if defined(__EMSCRIPTEN__)
@@ -58,12 +61,15 @@ std::string Session::ResolveContentDir(const std::string& option) {
 }
 
 Session::Session(RunOptions options, std::vector<ScriptCommand> script)
-    : options_(std::move(options)), script_(std::move(script)) {
+    : options_(std::move(options)),
+      // A run without a seed plays a fresh one, taken as the enemies' picks take theirs.
+      seed_(options_.seed ? *options_.seed : SystemExt::LocalTimeSeed()),
+      script_(std::move(script)) {
   engine::RegisterEngineTypes();
   RegisterGameTypes();
   // One seed makes every random source of the game repeatable.
-  engine::Random::Seed(options_.seed);
-  SystemExt::Seed(static_cast<uint32_t>(options_.seed));
+  engine::Random::Seed(seed_);
+  SystemExt::Seed(static_cast<uint32_t>(seed_));
   assets_ = std::make_unique<engine::AssetDatabase>(
       std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
   prefs_ = OpenStore(options_);
@@ -71,8 +77,12 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
   scene_->prefs = prefs_.get();
   assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
   GameBridge::Configure(*scene_, options_);
-  if (options_.autoplay)
+  if (options_.autoplay) {
     autoplayer_.emplace();
+    if (const std::string problem = GameBridge::AutoplayProblem(*scene_); !problem.empty())
+      stalled_ = "--autoplay cannot play scenes/" + options_.scene + ".json: " + problem;
+    autoplayPatience_ = GameBridge::LongestMatch(*scene_) + kAutoplaySlackSeconds;
+  }
 }
 
 Session::~Session() {
@@ -80,36 +90,42 @@ Session::~Session() {
   scene_.reset();
 }
 
-bool Session::StoreOpen() const {
-#if defined(__EMSCRIPTEN__)
-  return true;
-#else
-  auto* sqlite = dynamic_cast<engine::SqlitePrefs*>(prefs_.get());
-  return !sqlite || sqlite->IsOpen();
-#endif
+bool Session::ProgressSaved() const {
+  return prefs_->Usable() && prefs_->FailedSaves() == 0;
 }
 
 void Session::RunCommand(const ScriptCommand& c) {
-  if (c.command == "quit") {
-    quit_ = true;
-  } else if (c.command == "touch") {
-    const engine::Vec2 p(static_cast<float>(*ParseNumber(c.args[1])),
-                         static_cast<float>(*ParseNumber(c.args[2])));
-    touches_.Finger(PhaseOf(c.args[0]), p);
-  } else if (c.command == "fingers") {
-    touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])),
-                     engine::kReferenceScreenSize * 0.5f);
-  } else if (const std::string error = GameBridge::RunCommand(*scene_, c); !error.empty()) {
+  if (const std::string error = GameBridge::RunCommand(*scene_, c); !error.empty())
     std::fprintf(stderr, "arena-sim: script line %d: %s\n", c.line, error.c_str());
-  }
+}
+
+void Session::RunDueCommands() {
+  for (const ScriptCommand* c : dueCommands_)
+    RunCommand(*c);
+  dueCommands_.clear();
 }
 
 void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
   const double frameTime = scene_->time.time + dt;
+  // Touches are the frame's input; the other commands act once the frame's starts have run,
+  // so a command at time 0 meets the started scene as a touch would.
   while (nextCommand_ < script_.size() && script_[nextCommand_].time <= frameTime + kTimeEpsilon) {
-    RunCommand(script_[nextCommand_++]);
-    if (quit_)
+    const ScriptCommand& c = script_[nextCommand_++];
+    if (c.command == "quit") {
+      quit_ = true;
+      RunDueCommands();
       return;
+    }
+    if (c.command == "touch") {
+      const engine::Vec2 p(static_cast<float>(*ParseNumber(c.args[1])),
+                           static_cast<float>(*ParseNumber(c.args[2])));
+      touches_.Finger(PhaseOf(c.args[0]), p);
+    } else if (c.command == "fingers") {
+      touches_.Fingers(static_cast<int>(*ParseInteger(c.args[0])),
+                       engine::kReferenceScreenSize * 0.5f);
+    } else {
+      dueCommands_.push_back(&c);
+    }
   }
   // The frame's list keeps its storage from frame to frame.
   const std::vector<engine::Touch> scripted = touches_.NextFrame();
@@ -120,15 +136,33 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
     frameTouches_.insert(frameTouches_.end(), played.begin(), played.end());
   }
   scene_->input.SetTouches(frameTouches_);
-  scene_->Step(dt);
+  scene_->Step(dt, [this] { RunDueCommands(); });
+  if (autoplayer_)
+    WatchAutoplay();
+}
+
+void Session::WatchAutoplay() {
+  const int ended = GameBridge::MatchesEnded(*scene_);
+  const double now = scene_->time.time;
+  if (ended != matchesSeen_) {
+    matchesSeen_ = ended;
+    lastMatchEnd_ = now;
+  } else if (stalled_.empty() && now - lastMatchEnd_ > autoplayPatience_) {
+    stalled_ = "--autoplay: no match ended in " +
+               std::to_string(static_cast<long long>(autoplayPatience_)) +
+               " s of game time; the run cannot go on";
+  }
 }
 
 bool Session::Finished() const {
-  if (quit_)
+  if (quit_ || !stalled_.empty())
     return true;
   const double now = scene_->time.time;
   if (options_.seconds)
     return now >= *options_.seconds - kTimeEpsilon;
+  // The window draws its set number of frames, the game running on past the script's end.
+  if (options_.frames)
+    return false;
   if (options_.autoplay)
     return GameBridge::MatchesEnded(*scene_) >= options_.matches;
   const double last = script_.empty() ? 0.0 : script_.back().time;
@@ -137,9 +171,11 @@ bool Session::Finished() const {
 
 nlohmann::json Session::Report() {
   nlohmann::json report;
+  report["seed"] = seed_;
   report["frames"] = scene_->time.frameCount;
   report["time"] = scene_->time.time;
   GameBridge::FillReport(*scene_, report);
+  report["progressSaved"] = ProgressSaved();
   StateHash hash;
   hash.Scene(*scene_);
   GameBridge::HashState(*scene_, hash);

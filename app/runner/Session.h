@@ -27,16 +27,22 @@ class Session {
 
   engine::Scene& Scene() { return *scene_; }
   const RunOptions& Options() const { return options_; }
+  /// The seed the run plays: the option's, or a fresh one.
+  uint64_t Seed() const { return seed_; }
   engine::PrefsStore& Prefs() { return *prefs_; }
   /// The content the scene was loaded from (the window reads texture files through it).
   engine::AssetDatabase& Assets() { return *assets_; }
-  /// Whether the store opened (a store fault otherwise).
-  bool StoreOpen() const;
+  /// Whether the run kept its progress: the store opened and none of its saves failed.
+  bool ProgressSaved() const;
+  /// Why the run cannot go on (a built-in player with nothing to play, or no match ending in
+  /// far more time than a match takes); empty while it can. Such a run is Finished.
+  const std::string& Stalled() const { return stalled_; }
 
   /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
   /// `liveTouches` (the window's) join the scripted ones.
   void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
-  /// Whether the run is over (time, quit, last command passed, matches played).
+  /// Whether the run is over (time, quit, last command passed, matches played, stalled); a run
+  /// with a set number of frames goes on past its script and its matches, and the window ends it.
   bool Finished() const;
   /// The report of the run so far.
   nlohmann::json Report();
@@ -45,15 +51,26 @@ class Session {
   static std::string ResolveContentDir(const std::string& option);
 
  private:
+  /// Runs one match command (findgame, win, kill, ...).
   void RunCommand(const ScriptCommand& c);
+  /// Runs the match commands due in this frame, in script order.
+  void RunDueCommands();
+  void WatchAutoplay();
 
   RunOptions options_;
+  uint64_t seed_;
   std::vector<ScriptCommand> script_;
   size_t nextCommand_ = 0;
+  // The match commands of the frame being run (they point into script_).
+  std::vector<const ScriptCommand*> dueCommands_;
   bool quit_ = false;
   TouchFeeder touches_;
   std::vector<engine::Touch> frameTouches_;
   std::optional<Autoplayer> autoplayer_;
+  std::string stalled_;
+  int matchesSeen_ = 0;          // matches ended when the built-in player last saw one end
+  double lastMatchEnd_ = 0;      // game time of that
+  double autoplayPatience_ = 0;  // how long it waits for the next, seconds of game time
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::PrefsStore> prefs_;
   std::unique_ptr<engine::Scene> scene_;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 
 namespace arena {
 

@@ -1,15 +1,31 @@
 #pragma once
 
+// How content loads. Each file goes through the same five steps, in this order:
+//  1. Read the JSON: the ContentSource hands over the file's text, parsed into one document.
+//  2. Build nodes: BuildNode makes the objects of a template or scene file top down, copying
+//     each template a node names (CopyTemplate, Template.cpp) and reading component fields
+//     through their FieldTraits. A template, asset or record named by path is loaded on the
+//     spot, through these same steps, and kept for every later reference to that path.
+//  3. Deferred fix-ups: references by object path and callback bindings wait until the whole
+//     tree of the file exists, then LoadContext::RunDeferred resolves them.
+//  4. Required-field checks: every component the file built must have its required fields set.
+//  5. Awake: a scene's objects run Awake and OnEnable once the whole scene is built. A
+//     template's prototype never wakes; each copy wakes inside Instantiate.
+// The first fault anywhere stops the load with a ContentError naming the file and JSON pointer.
+
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/content/ContentSource.h"
 #include "engine/content/Record.h"
 #include "engine/content/Template.h"
+#include "engine/core/LayerTable.h"
 
 namespace engine {
 
@@ -42,6 +58,11 @@ class AssetDatabase {
 
   const ContentSource& Source() const { return *source_; }
 
+  /// The content's layer names and collision matrix, read once from `kLayersFile`; the built-in
+  /// table when the content has no such file. LoadScene gives it to the scene.
+  const LayerTable& Layers();
+  static constexpr const char* kLayersFile = "settings/layers.json";
+
   /// Builds one object node (and its subtree) of `ctx`'s file under `parent`. Used for template
   /// and scene files alike; Awake is left to the caller. A node naming a `template` may list
   /// `edits`: each names an object of the instance by its `path` and changes its keys, its
@@ -59,6 +80,7 @@ class AssetDatabase {
                                           LoadContext& ctx);
 
  private:
+  LayerTable ReadLayers();
   nlohmann::json ReadJson(const std::string& path, const LoadContext* referrer);
   static void CheckKeys(const nlohmann::json& node, std::span<const char* const> keys,
                         LoadContext& ctx);
@@ -67,12 +89,20 @@ class AssetDatabase {
                  bool edit);
   void CheckRequired(const std::vector<std::pair<Component*, std::string>>& loaded,
                      LoadContext& ctx);
+  // What was kept, in order, so a load that fails can take back everything it added: a
+  // template, asset or record that names a half-built one is never left behind.
+  enum class Kept { Template, Asset, Record };
+  void Keep(Kept kind, const std::string& path);
+  void Forget(size_t mark);
 
   std::unique_ptr<ContentSource> source_;
   std::unique_ptr<Scene> prototypes_;
+  std::optional<LayerTable> layers_;
   std::unordered_map<std::string, std::shared_ptr<Template>> templates_;
   std::unordered_map<std::string, std::shared_ptr<Asset>> assets_;
   std::unordered_map<std::string, std::shared_ptr<Record>> records_;
+  std::vector<std::pair<Kept, std::string>> kept_;
+  std::unordered_set<std::string> recordsReading_;  // records whose files are being read
   // Components built by the load in progress, with their JSON pointers, for required checks.
   std::vector<std::pair<Component*, std::string>>* loading_ = nullptr;
 };

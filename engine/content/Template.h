@@ -31,6 +31,9 @@ class Template {
 /// OnEnable then run in hierarchy order, inside this call. The copy keeps the template root's
 /// local pose.
 SceneObject& Instantiate(Scene& scene, const Template& source, SceneObject* parent = nullptr);
+/// Builds the same copy but leaves Awake and OnEnable to the caller: the loader copies a
+/// template into the file it is building and wakes the whole file at once.
+SceneObject& CopyTemplate(Scene& scene, const Template& source, SceneObject* parent);
 
 /// A reference to a template whose root carries a T (SceneObject: any template).
 template <class T>

@@ -130,6 +130,7 @@ TypeInfo& TypeRegistry::Register(std::string name) {
   TypeKind kind = TypeKind::ValueRecord;
   if constexpr (std::is_base_of_v<Component, T>) {
     kind = TypeKind::Component;
+    Component::NameType(std::type_index(typeid(T)), name);
   } else if constexpr (std::is_base_of_v<Asset, T>) {
     kind = TypeKind::Asset;
   } else if constexpr (std::is_base_of_v<Record, T>) {

@@ -46,6 +46,10 @@ bool TypeInfo::IsA(const TypeInfo& other) const {
   return false;
 }
 
+const TypeInfo* TypeRegistry::TypeOf(const Component& component) const {
+  return Find(typeid(component));
+}
+
 TypeRegistry& TypeRegistry::Instance() {
   static TypeRegistry registry;
   return registry;

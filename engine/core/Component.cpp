@@ -1,8 +1,8 @@
 #include "engine/core/Component.h"
 
 #include <typeinfo>
+#include <unordered_map>
 
-#include "engine/content/TypeRegistry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 
@@ -29,10 +29,24 @@ bool Component::IsActiveAndEnabled() const {
   return enabled_ && !destroyed_ && owner_->ActiveInHierarchy();
 }
 
+namespace {
+
+// Process-wide like the type registry that fills it; read only for log lines and the inspector.
+std::unordered_map<std::type_index, std::string>& TypeNames() {
+  static std::unordered_map<std::type_index, std::string> names;
+  return names;
+}
+
+}  // namespace
+
 std::string Component::TypeName() const {
-  if (!type_)
-    type_ = TypeRegistry::Instance().Find(typeid(*this));
-  return type_ ? type_->Name() : typeid(*this).name();
+  const auto& names = TypeNames();
+  const auto it = names.find(std::type_index(typeid(*this)));
+  return it != names.end() ? it->second : typeid(*this).name();
+}
+
+void Component::NameType(std::type_index type, std::string_view name) {
+  TypeNames().insert_or_assign(type, std::string(name));
 }
 
 void Component::StartRoutine(Routine routine) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <typeindex>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
@@ -9,7 +12,6 @@ namespace engine {
 
 class Scene;
 class SceneObject;
-class TypeInfo;
 struct Collision;
 class Collider;
 
@@ -33,7 +35,10 @@ class Component : public Object {
   Component() = default;
   ~Component() override = default;
 
-  SceneObject& Owner() const { return *owner_; }
+  SceneObject& Owner() const {
+    ENGINE_ASSERT(owner_, "a component is used before it is attached to an object");
+    return *owner_;
+  }
   Scene& GetScene() const;
 
   bool Enabled() const { return enabled_; }
@@ -45,10 +50,10 @@ class Component : public Object {
   bool HasStarted() const { return started_; }
   bool HasAwoken() const { return awoken_; }
 
-  /// The registered type (none for types the registry does not know).
-  const TypeInfo* Type() const { return type_; }
-  /// The registered type name, or the C++ name for unregistered types.
+  /// The name content knows this component's type by, or the C++ name for types never named.
   std::string TypeName() const;
+  /// Names a component type for TypeName (the type registry names every type it registers).
+  static void NameType(std::type_index type, std::string_view name);
 
   /// Starts a timed routine owned by this component's scene object.
   void StartRoutine(Routine routine);
@@ -73,14 +78,12 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Scene;
-  friend class TypeRegistry;
 
   void RunAwake();
   void RunEnable();
   void RunDisable();
 
   SceneObject* owner_ = nullptr;
-  mutable const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable yet

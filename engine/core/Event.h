@@ -35,9 +35,12 @@ class Event {
   }
 
   void Unsubscribe(Token token) {
+    // Tokens are unique; the walk stops before the removal may compact the list under it.
     for (const auto& e : entries_) {
-      if (e->token == token && !e->removed)
+      if (e->token == token && !e->removed) {
         Remove(*e);
+        return;
+      }
     }
   }
 
@@ -75,9 +78,13 @@ class Event {
   size_t SubscriberCount() const { return entries_.size() - removedCount_; }
   void Clear() {
     for (const auto& e : entries_) {
-      if (!e->removed)
-        Remove(*e);
+      if (!e->removed) {
+        e->removed = true;
+        ++removedCount_;
+      }
     }
+    if (raiseDepth_ == 0)
+      Compact();
   }
 
  private:

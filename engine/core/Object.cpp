@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/core/Assert.h"
+
 namespace engine {
 namespace {
 
@@ -33,6 +35,8 @@ Object::Object() {
 
 Object::~Object() {
   HandleTable& t = Table();
+  ENGINE_ASSERT(t.generations[handleIndex_] == handleGeneration_,
+                "an object's handle slot stays its own until the object is deleted");
   ++t.generations[handleIndex_];
   t.freeSlots.push_back(handleIndex_);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -22,8 +23,14 @@ class Ref {
 
   /// The target, or nullptr when missing.
   T* Get() const { return ptr_ && Object::IsAlive(index_, generation_) ? ptr_ : nullptr; }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  T* operator->() const {
+    ENGINE_ASSERT(Get(), "a missing Ref is dereferenced");
+    return ptr_;
+  }
+  T& operator*() const {
+    ENGINE_ASSERT(Get(), "a missing Ref is dereferenced");
+    return *ptr_;
+  }
   explicit operator bool() const { return Get() != nullptr; }
 
   void Reset(T* target = nullptr) {

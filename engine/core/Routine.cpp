@@ -8,9 +8,6 @@
 namespace engine {
 
 namespace {
-// Game time is summed frame by frame; this absorbs the rounding of those sums.
-constexpr double kTimeEpsilon = 1e-6;
-
 // Routine frames by size class of kFrameGrain bytes; larger frames use the heap directly, and
 // so do all under AddressSanitizer, which then still sees each frame's life.
 #if defined(__SANITIZE_ADDRESS__)

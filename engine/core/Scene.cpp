@@ -1,12 +1,11 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/core/Assert.h"
 
 namespace engine {
-
-namespace {
-constexpr double kTimeEpsilon = 1e-6;
-}  // namespace
 
 Scene::Scene() = default;
 
@@ -61,11 +60,14 @@ SceneObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-void Scene::Step(float dt) {
+void Scene::Step(float dt, const std::function<void()>& afterStarts) {
+  ENGINE_ASSERT(std::isfinite(dt) && dt >= 0, "a frame lasts a finite, non-negative time");
   time.deltaTime = dt;
   time.time += dt;
   ++time.frameCount;
   RunStarts();
+  if (afterStarts)
+    afterStarts();
   RunUpdates();
   for (size_t i = 0; i < systems_.size(); ++i)
     systems_[i].system->Step(dt);
@@ -162,8 +164,11 @@ void Scene::FlushDestroyed() {
         updatable_[c->updateIndex_] = nullptr;
       }
       auto& list = owner.components_;
-      list.erase(std::find_if(list.begin(), list.end(),
-                              [c](const std::unique_ptr<Component>& p) { return p.get() == c; }));
+      const auto it =
+          std::find_if(list.begin(), list.end(),
+                       [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      ENGINE_ASSERT(it != list.end(), "a component is removed from the object that owns it");
+      list.erase(it);
     }
   }
   while (!pendingDestroy_.empty()) {
@@ -216,7 +221,9 @@ void Scene::DestroyNow(SceneObject& object) {
     }
   }
   auto& siblings = object.parent_ ? object.parent_->children_ : roots_;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), &object));
+  const auto it = std::find(siblings.begin(), siblings.end(), &object);
+  ENGINE_ASSERT(it != siblings.end(), "an object is among its parent's children");
+  siblings.erase(it);
   object.parent_ = nullptr;
   object.MarkWorldStale();
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {

@@ -1,17 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/Input.h"
+#include "engine/core/LayerTable.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
 
 namespace engine {
 
@@ -27,7 +29,8 @@ class SceneSystem {
 
 /// Owns every scene object and runs frames. One frame of duration dt, in this order:
 ///   1. input for the frame (set by the runner before Step);
-///   2. Start for components that have not started;
+///   2. Start for components that have not started, then the work the runner hands Step (its
+///      script's match commands, which so meet a started scene, as the frame's input does);
 ///   3. Update of every started, enabled component on an active object, in creation order;
 ///   4. scene systems (physics: fixed steps, contacts and triggers);
 ///   5. timed routines that are due, in the order they were started;
@@ -42,6 +45,8 @@ class Scene {
 
   Time time;
   Input input;
+  /// Layer names and which layers collide (the content's, once a scene is loaded).
+  LayerTable layers;
   /// The persistent store the game saves progress in (set by the runner or the test).
   PrefsStore* prefs = nullptr;
   /// Whether a debug view of the scene is open (the window's inspector); debug readouts show
@@ -56,8 +61,8 @@ class Scene {
   /// Marks one component for removal at the end of this frame.
   void Destroy(Component& component);
 
-  /// Runs one frame of `dt` seconds.
-  void Step(float dt);
+  /// Runs one frame of `dt` seconds; `afterStarts`, when given, runs right after the starts.
+  void Step(float dt, const std::function<void()>& afterStarts = {});
 
   const std::vector<SceneObject*>& Roots() const { return roots_; }
   /// The object reached by a path of names from the top of the scene ("Root/Child").

@@ -47,7 +47,9 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   const Mat4 worldMatrix = LocalToWorld();
 
   auto& oldList = parent_ ? parent_->children_ : scene_->roots_;
-  oldList.erase(std::find(oldList.begin(), oldList.end(), this));
+  const auto it = std::find(oldList.begin(), oldList.end(), this);
+  ENGINE_ASSERT(it != oldList.end(), "an object is among its parent's children");
+  oldList.erase(it);
   parent_ = parent;
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
   ++scene_->hierarchyChanges_;
@@ -236,11 +238,9 @@ void SceneObject::SetPositionAndRotation(Vec3 world, Quat rotation) {
   SetRotation(rotation);
 }
 
-Component* SceneObject::Attach(std::unique_ptr<Component> component, const TypeInfo* type,
-                               bool runAwake) {
+Component* SceneObject::Attach(std::unique_ptr<Component> component, bool runAwake) {
   Component* c = component.get();
   c->owner_ = this;
-  c->type_ = type;
   c->SetInstanceId(scene_->NextInstanceId());
   components_.push_back(std::move(component));
   scene_->Register(*c);

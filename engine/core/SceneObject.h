@@ -96,13 +96,12 @@ class SceneObject final : public Object {
   T* AddComponent() {
     auto owned = std::make_unique<T>();
     T* raw = owned.get();
-    Attach(std::move(owned), nullptr);
+    Attach(std::move(owned));
     return raw;
   }
   /// Adds a component built elsewhere (the type registry's factory); `runAwake` false defers
   /// Awake and OnEnable to the caller (Instantiate runs them after every field is set).
-  Component* Attach(std::unique_ptr<Component> component, const TypeInfo* type,
-                    bool runAwake = true);
+  Component* Attach(std::unique_ptr<Component> component, bool runAwake = true);
   /// Runs the deferred Awake and OnEnable of this active subtree, in hierarchy order.
   void RunPendingAwake();
 

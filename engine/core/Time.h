@@ -4,6 +4,11 @@
 
 namespace engine {
 
+/// How far apart two game times may be and still count as the same moment: sums of frame
+/// durations drift by rounding, and a wait of exactly t seconds must end at the frame that
+/// reaches t.
+inline constexpr double kTimeEpsilon = 1e-6;
+
 /// Game time of one scene, advanced by the frame function.
 struct Time {
   /// Duration of the current frame in seconds of game time.

@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -56,7 +59,13 @@ enum class ObjectKind : int {
   Body = 1,     // a btRigidBody; user pointer: BodyRecord
   Trigger = 2,  // a trigger's own object; user pointer: ColliderRecord
   Static = 3,   // a static collider's own object; user pointer: ColliderRecord
+  Query = 4,    // a query-only collider's object in the query world; user pointer: ColliderRecord
 };
+
+/// The broadphase group of an object on `layer` (none for a layer out of range).
+inline int LayerGroup(int layer) {
+  return layer >= 0 && layer < 32 ? static_cast<int>(uint32_t{1} << layer) : 0;
+}
 
 /// The settings of a Rigidbody as last given to Bullet.
 struct BodySettings {
@@ -82,6 +91,8 @@ struct ColliderRecord {
   bool placed = false;  // in its compound, or its own object in the world
   ColliderShape builtShape;
   bool builtTrigger = false;
+  bool builtQueryOnly = false;
+  int builtLayer = 0;
   Vec3 builtScale{1};
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
@@ -98,12 +109,17 @@ struct BodyRecord {
   Rigidbody* body = nullptr;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> rigid;
+  // Where the colliders of its compound stand in the world's list of them (registration order),
+  // set with the structure.
+  size_t firstChild = 0;
+  size_t childCount = 0;
   BodyRecord* parent = nullptr;  // nearest registered body above
   int depth = 0;
   bool dirty = true;
   bool inWorld = false;
   bool pulled = false;
   BodySettings applied;
+  int builtLayer = 0;
   Pose synced;                        // the scene object's pose last pushed or pulled
   uint64_t seenWorld = ~uint64_t{0};  // its world version when last compared with `synced`
   Vec3 preStepVelocity{0};
@@ -130,6 +146,49 @@ struct JointRecord {
   BodyRecord* other = nullptr;
   JointSettings built;
   bool dirty = true;
+};
+
+/// A world version no object has: the next look compares poses.
+inline constexpr uint64_t kUnseen = ~uint64_t{0};
+
+/// What a collision object stands for.
+inline ObjectKind KindOf(const btCollisionObject* o) {
+  return static_cast<ObjectKind>(o->getUserIndex());
+}
+
+/// The body a collision object belongs to: its own, a trigger's, or none for static colliders.
+BodyRecord* BodyOf(const btCollisionObject* o);
+
+/// The number of colliders in a body's compound.
+inline int ChildCount(const btCollisionObject* o) {
+  return static_cast<const btCompoundShape*>(o->getCollisionShape())->getNumChildShapes();
+}
+
+/// Whether a pair of collision objects can push each other or report a message: some side has
+/// a body, the sides belong to different bodies, and solid pairs need a dynamic body.
+bool MayInteract(const btCollisionObject* a, const btCollisionObject* b);
+
+/// Whether the layer matrix lets two broadphase entries touch (their groups are their layers'
+/// bits, their masks the layers those may touch).
+inline bool LayersMeet(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+  return (a.m_collisionFilterGroup & b.m_collisionFilterMask) != 0 &&
+         (b.m_collisionFilterGroup & a.m_collisionFilterMask) != 0;
+}
+
+/// The collider behind a collision object; `child` picks the child of a compound.
+ColliderRecord* ColliderOf(const btCollisionObject* o, int child);
+
+/// A pair of colliders that began touching in a step, waiting to be delivered.
+struct PhysicsWorld::Message {
+  bool trigger = false;
+  uint32_t idA = 0;
+  Ref<Collider> a;
+  Ref<Collider> b;
+  Ref<Rigidbody> bodyA;
+  Ref<Rigidbody> bodyB;
+  Vec3 velocityA{0};
+  Vec3 velocityB{0};
+  std::vector<ContactPoint> contacts;  // seen from `a`: normals point from b toward a
 };
 
 }  // namespace engine

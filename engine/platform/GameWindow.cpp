@@ -11,10 +11,10 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/input/TouchInput.h"
 #include "engine/platform/Inspector.h"
 #include "engine/platform/ScreenPainter.h"
 #include "engine/platform/Shaders.h"
-#include "engine/platform/TouchInput.h"
 
 namespace engine::platform {
 
@@ -210,7 +210,7 @@ FrameStats GameWindow::Draw(Scene& scene, const ContentSource* content) {
   // The game's debug readouts show while the inspector is open, from the next frame on.
   scene.debugView = w.inspector.visible;
   ImGui_ImplSDL2_NewFrame();
-  return w.painter->Draw(scene, content, w.WindowPoints(), w.DrawablePixels(),
+  return w.painter->Draw(scene, content, w.WindowPoints(), w.DrawablePixels(), {},
                          [&w, &scene] { w.inspector.Draw(scene); });
 }
 

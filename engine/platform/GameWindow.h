@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/render/Texture.h"

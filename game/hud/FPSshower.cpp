@@ -1,6 +1,8 @@
 #include "game/hud/FPSshower.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/content/TypeBuilder.h"
 #include "engine/core/Scene.h"
@@ -15,9 +17,15 @@ void FPSshower::Update() {
     return;
   deltaTime += (GetScene().time.deltaTime - deltaTime) * 0.1f;
   const float fps = std::ceil(1.0f / deltaTime);
-  // A run of zero-length frames has no rate to show.
-  fps_txt->text = std::isfinite(fps) ? "FPS " + std::to_string(static_cast<long long>(fps))
-                                     : std::string("FPS --");
+  // A run of zero-length frames has no rate to show. The whole number is printed from the
+  // float itself: a tiny frame's rate is beyond every integer type.
+  if (!std::isfinite(fps)) {
+    fps_txt->text = "FPS --";
+    return;
+  }
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.0f", static_cast<double>(fps));
+  fps_txt->text.assign("FPS ").append(digits);
 }
 
 void FPSshower::Describe(engine::TypeBuilder<FPSshower>& t) {

@@ -7,6 +7,7 @@
 #include "game/hud/PlayerUI.h"
 #include "game/hud/PlayersUIController.h"
 #include "game/hud/PopIn.h"
+#include "game/hud/ProgressNotice.h"
 #include "game/hud/TimerUI.h"
 
 void RegisterHudTypes() {
@@ -18,4 +19,5 @@ void RegisterHudTypes() {
   r.Register<MatchResultUI>("MatchResultUI");
   r.Register<PopIn>("PopIn");
   r.Register<DebugOverlay>("DebugOverlay");
+  r.Register<ProgressNotice>("ProgressNotice");
 }

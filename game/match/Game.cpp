@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "engine/content/TypeBuilder.h"
@@ -30,8 +31,8 @@ std::string CeilingText(float seconds) {
 }  // namespace
 
 void Game::Describe(engine::TypeBuilder<Game>& t) {
-  t.Field("waitingPlayersTime", &Game::waitingPlayersTime);
-  t.Field("startLevelDelay", &Game::startLevelDelay);
+  t.Field("waitingPlayersTime", &Game::waitingPlayersTime).Seconds();
+  t.Field("startLevelDelay", &Game::startLevelDelay).Seconds();
   t.Field("localPlayerPrefab", &Game::localPlayerPrefab);
   t.Field("enemyPrefab", &Game::enemyPrefab);
   t.Field("levels", &Game::levels);
@@ -39,8 +40,8 @@ void Game::Describe(engine::TypeBuilder<Game>& t) {
   t.Field("startFromLevel", &Game::startFromLevel);
   t.Field("enemyColors", &Game::enemyColors);
   t.Field("enemyAI", &Game::enemyAI);
-  t.Field("enemiesCount", &Game::enemiesCount);
-  t.Field("endGameDelay", &Game::endGameDelay);
+  t.Field("enemiesCount", &Game::enemiesCount).Count();
+  t.Field("endGameDelay", &Game::endGameDelay).Seconds();
   t.Field("drawCannonsLine", &Game::drawCannonsLine);
   t.Field("resetProgress", &Game::resetProgress);
   t.Field("isDebugMod", &Game::isDebugMod);
@@ -163,12 +164,26 @@ void Game::FindGame() {
   state_ = GameState::WaitingPlayers;
   OnWaitingPlayers.Invoke();
   Raise(OnWaitingPlayers_event);
+  // A match already on its way (its StartGame or start step waits, as after a GoToMenu) is the
+  // one asked for: a second would run beside it with a level timer of its own.
+  if (!pendingStart_.expired())
+    return;
   InvokeDelayed(
-      [self = engine::Ref<Game>(this)] {
+      [self = engine::Ref<Game>(this), pending = PendingStart()]() mutable {
+        pending.reset();
         if (self)
           self->StartGame();
       },
       waitingPlayersTime);
+}
+
+std::shared_ptr<Game::MatchOnItsWay> Game::PendingStart() {
+  std::shared_ptr<MatchOnItsWay> pending = pendingStart_.lock();
+  if (!pending) {
+    pending = std::make_shared<MatchOnItsWay>();
+    pendingStart_ = pending;
+  }
+  return pending;
 }
 
 void Game::StartGame() {
@@ -200,7 +215,8 @@ void Game::StartGame() {
   OnPrepareToStart.Invoke();
   Raise(OnGamePrepareToStart_event);
   InvokeDelayed(
-      [self = engine::Ref<Game>(this), levelData] {
+      [self = engine::Ref<Game>(this), levelData, pending = PendingStart()]() mutable {
+        pending.reset();
         if (self)
           self->StartPlay(levelData);
       },
@@ -298,7 +314,9 @@ void Game::FinishMatch(GameResult result) {
     OnDefeat.Invoke();
     Raise(OnGameDefeat_event);
   } else {
-    ++currentLevelId_;
+    // The highest level number is played again and again rather than wrapped round.
+    if (currentLevelId_ < std::numeric_limits<int>::max())
+      ++currentLevelId_;
     UpdatePlayerSkin();
     OnWin.Invoke();
     Raise(OnGameWin_event);

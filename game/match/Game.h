@@ -216,6 +216,10 @@ class Game : public engine::Component {
   static engine::Routine DelayedCall(std::function<void()> action, float delay);
   engine::Routine LevelTimer();
   void StartPlay(std::shared_ptr<LevelSettings> levelData);
+  // Held by each delayed StartGame and start step until it runs or its routine is dropped.
+  struct MatchOnItsWay {};
+  /// The hold on the match being started, taken anew when none is on its way.
+  std::shared_ptr<MatchOnItsWay> PendingStart();
   void FinishEndedMatch(int match);
   void FinishMatch(GameResult result);
   void StartDebugMode();
@@ -238,6 +242,8 @@ class Game : public engine::Component {
   int deathSubscriptions_ = 0;
   // The result of the match that ended and whose end step has not run yet.
   std::optional<GameResult> pendingResult_;
+  // Alive while a StartGame or start step waits: a FindGame then schedules nothing more.
+  std::weak_ptr<MatchOnItsWay> pendingStart_;
   // Counts ended matches, so a delayed end step acts only for its own match.
   int endedMatches_ = 0;
   bool catalogueFaultReported_ = false;

@@ -16,8 +16,10 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-// The low 16 bits of the local time counted in 100-nanosecond ticks since 0001-01-01.
-uint32_t LocalTimeSeed() {
+}  // namespace
+
+// The ticks count from 0001-01-01, local time.
+uint32_t SystemExt::LocalTimeSeed() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t seconds = system_clock::to_time_t(now);
@@ -35,7 +37,5 @@ uint32_t LocalTimeSeed() {
   const int64_t ticks = kTicksFrom0001To1970 + localSeconds * 10000000 + subSecondTicks;
   return static_cast<uint32_t>(ticks & 0xFFFF);
 }
-
-}  // namespace
 
 engine::RandomGenerator SystemExt::rng{LocalTimeSeed()};

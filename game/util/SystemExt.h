@@ -23,6 +23,9 @@ class SystemExt {
 
   /// Reseeds `rng`, so a run with a given seed repeats its picks.
   static void Seed(uint32_t seed) { rng.Seed(seed); }
+  /// The low 16 bits of the local time counted in 100-nanosecond ticks: the seed `rng` starts
+  /// from, different at every launch.
+  static uint32_t LocalTimeSeed();
 
   /// Shuffles `list` in place (Fisher-Yates from the back, drawing from `rng`).
   template <class T>
@@ -154,7 +157,7 @@ class SystemExt {
     const void* owner = nullptr;
     if constexpr (std::is_base_of_v<engine::Component, D>) {
       const auto* root = static_cast<const engine::Component*>(data);
-      type = root->Type() ? root->Type() : engine::TypeRegistry::Instance().Find(typeid(*root));
+      type = engine::TypeRegistry::Instance().TypeOf(*root);
       owner = root;
     } else if constexpr (std::is_base_of_v<engine::Record, D>) {
       const auto* root = static_cast<const engine::Record*>(data);

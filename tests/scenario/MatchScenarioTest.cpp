@@ -96,6 +96,28 @@ TEST_F(MatchScenario, ResetProgressStartsOverAtLevelOne) {
   EXPECT_EQ(Stored("progress_level"), 1);
 }
 
+TEST_F(MatchScenario, ACommandAtTimeZeroActsOnTheStartedScene) {
+  struct Case {
+    const char* script;
+    const char* seconds;
+    const char* state;
+    int startGames;
+  };
+  // The second findgame of the last script finds a match already on its way.
+  for (const Case& c :
+       {Case{"0 findgame\n", "0.5", "WaitingPlayers", 0}, Case{"0 findgame\n", "5", "Playing", 1},
+        Case{"0 findgame\n0.5 findgame\n", "5", "Playing", 1}}) {
+    const Run run = Sim(c.script, std::string("--reset-progress --seconds ") + c.seconds);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.report["state"], c.state) << c.script << " for " << c.seconds << " s";
+    int startGames = 0;
+    for (size_t at = run.out.find("StartGame\n"); at != std::string::npos;
+         at = run.out.find("StartGame\n", at + 1))
+      ++startGames;
+    EXPECT_EQ(startGames, c.startGames) << c.script << " for " << c.seconds << " s";
+  }
+}
+
 TEST_F(MatchScenario, TheSameRunGivesTheSameReport) {
   const Run first = Sim("0.1 findgame\n5 win\n", "--seconds 8");
   std::filesystem::remove(StorePath());

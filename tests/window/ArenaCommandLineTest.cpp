@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ArenaCommandLine,
     ::testing::Values(Case{"UnknownOption", "--bogus", 2, "usage: arena"},
                       Case{"BadFrameCount", "--frames 0", 2, "--frames needs a count"},
+                      Case{"FrameCountPastItsRange", "--frames 1000000", 2,
+                           "--frames needs a count from 1 to 100000, not '1000000'"},
                       Case{"ContentFaultBeforeAnyWindow", "--content 'CONTENT' --scene broken", 1,
                            "arena: content fault: scenes/broken.json: /objects/0/components/0"},
                       Case{"NoDisplay",

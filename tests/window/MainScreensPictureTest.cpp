@@ -136,6 +136,14 @@ TEST_F(MainScreensPicture, AMatchShowsTheLevelAndTheTimeLeftWithoutThePlayButton
   EXPECT_LT(ButtonShare(match), 0.02f);
 }
 
+TEST_F(MainScreensPicture, AMatchFoundAtTimeZeroShowsNoMenu) {
+  // Found on the first frame, after the scene's start-up; play begins 3 s in.
+  const Picture match = Shoot(120, dir.Write("zero.txt", "0 findgame\n"));
+  ASSERT_FALSE(match.Empty());
+  EXPECT_EQ(Join(Faults(match, *scene, {kLevelLabel, "Canvas/HUD/Level Time Left"})), "");
+  EXPECT_LT(ButtonShare(match), 0.02f);
+}
+
 TEST_F(MainScreensPicture, TheWinScreenShowsTheVictoryAndThePlayButtonAgain) {
   // Won 5 s in; the end step follows 2 s later.
   const Picture won = Shoot(240, TapPlayThen("5 win\n"));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,42 @@ TEST_F(MainScreens, ShowTheDefeatScreenAndTheDefeatedMenuCharacter) {
   });
   EXPECT_EQ(Text("Canvas/Level Badge/Level Label"), "LEVEL 1");
 }
+
+struct MatchEnd {
+  const char* name;
+  double playFor;  // seconds from the Play tap to the end
+  std::function<void(Game&)> end;
+  const char* result;
+};
+
+void PrintTo(const MatchEnd& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MainScreensAfterAMatch : public MainScreens,
+                               public ::testing::WithParamInterface<MatchEnd> {};
+
+TEST_P(MainScreensAfterAMatch, ShowOnlyTheResultAndTheMenuThenOnlyTheWaitingScreen) {
+  const MatchEnd& c = GetParam();
+  Start();
+  TapPlay();
+  StepSeconds(c.playFor);
+  c.end(TheGame());
+  StepSeconds(TheGame().startLevelDelay + TheGame().endGameDelay);
+  EXPECT_EQ(TheGame().state(), GameState::EndGame);
+  EXPECT_EQ(Screens(), std::string(c.result) + ", Menu, Stage Light");
+  TapPlay();
+  EXPECT_EQ(Screens(), "Waiting, Stage Light");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, MainScreensAfterAMatch,
+    ::testing::Values(
+        MatchEnd{"Won", 4, [](Game& g) { g.Win(); }, "Victory"},
+        MatchEnd{"Lost", 4, [](Game& g) { g.Defeat(); }, "Defeat"},
+        MatchEnd{"KilledInPlay", 4, [](Game& g) { g.localPlayer()->Kill(); }, "Defeat"},
+        MatchEnd{"KilledBeforePlay", 1.5, [](Game& g) { g.localPlayer()->Kill(); }, "Defeat"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainScreens, CountDownAndFollowEveryCharacterWithANameTag) {
   Start();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,80 @@ TEST(Event, ACallbackRemovedDuringARaiseIsNotCalledLaterInIt) {
   e.Raise();
   EXPECT_EQ(log, (Log{"a", "a"}));
   EXPECT_EQ(e.SubscriberCount(), 1u);
+}
+
+struct RemovalCase {
+  const char* name;
+  size_t victim;     // position of the removed callback among a, b, c
+  bool duringRaise;  // removed by a's callback in the first raise, else before any raise
+  Log firstRaise;
+};
+
+void PrintTo(const RemovalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EventRemoval : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(EventRemoval, LeavesTheOthersCalledInOrder) {
+  const RemovalCase& c = GetParam();
+  engine::Event<> e;
+  Log log;
+  std::vector<engine::Event<>::Token> tokens;
+  bool removed = false;
+  tokens.push_back(e.Subscribe([&] {
+    log.push_back("a");
+    if (c.duringRaise && !removed) {
+      removed = true;
+      e.Unsubscribe(tokens[c.victim]);
+    }
+  }));
+  tokens.push_back(e.Subscribe([&] { log.push_back("b"); }));
+  tokens.push_back(e.Subscribe([&] { log.push_back("c"); }));
+  if (!c.duringRaise)
+    e.Unsubscribe(tokens[c.victim]);
+  e.Raise();
+  EXPECT_EQ(log, c.firstRaise);
+  EXPECT_EQ(e.SubscriberCount(), 2u);
+
+  log.clear();
+  e.Raise();
+  Log rest = {"a", "b", "c"};
+  rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(c.victim));
+  EXPECT_EQ(log, rest);
+  // A token already used removes nothing more.
+  e.Unsubscribe(tokens[c.victim]);
+  EXPECT_EQ(e.SubscriberCount(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, EventRemoval,
+                         ::testing::Values(RemovalCase{"FirstOutsideARaise", 0, false, {"b", "c"}},
+                                           RemovalCase{"MiddleOutsideARaise", 1, false, {"a", "c"}},
+                                           RemovalCase{"LastOutsideARaise", 2, false, {"a", "b"}},
+                                           RemovalCase{
+                                               "ItselfDuringARaise", 0, true, {"a", "b", "c"}},
+                                           RemovalCase{"MiddleDuringARaise", 1, true, {"a", "c"}},
+                                           RemovalCase{"LastDuringARaise", 2, true, {"a", "b"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Event, ClearRemovesEveryCallbackInsideAndOutsideARaise) {
+  engine::Event<> e;
+  Log log;
+  e.Subscribe([&] {
+    log.push_back("a");
+    e.Clear();
+  });
+  e.Subscribe([&] { log.push_back("b"); });
+  e.Raise();
+  EXPECT_EQ(log, (Log{"a"}));
+  EXPECT_FALSE(e.HasSubscribers());
+
+  for (const char* name : {"c", "d", "e"})
+    e.Subscribe([&log, name] { log.push_back(name); });
+  e.Clear();
+  e.Raise();
+  EXPECT_EQ(log, (Log{"a"}));
+  EXPECT_EQ(e.SubscriberCount(), 0u);
 }
 
 TEST(Event, MemberSubscriptionsAreRemovedByIdentityAndSkippedOnceTheObjectIsGone) {

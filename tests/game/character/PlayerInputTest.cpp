@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/Input.h"
+#include "engine/core/Input.h"
 #include "game/character/PlayerInput.h"
 #include "tests/fixtures/CharacterFixture.h"
 

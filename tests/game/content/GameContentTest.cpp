@@ -52,9 +52,9 @@ constexpr int kCatalogueSize = 20;
 class PhoneView {
  public:
   PhoneView(const engine::Camera& camera, float aspect)
-      : aspect_(aspect),
-        toClip_(camera.ProjectionMatrix(
-                    aspect, engine::kReferenceScreenSize.x / engine::kReferenceScreenSize.y) *
+      : window_(engine::kReferenceScreenSize.x, engine::kReferenceScreenSize.x / aspect),
+        fit_(engine::FitReferenceScreen(window_)),
+        toClip_(camera.ProjectionMatrix(window_, fit_.offset, fit_.WindowSize()) *
                 camera.ViewMatrix()),
         fromClip_(glm::inverse(toClip_)) {}
 
@@ -64,11 +64,7 @@ class PhoneView {
     return Vec3((clip.x / clip.w + 1) / 2, (clip.y / clip.w + 1) / 2, clip.w);
   }
   // The screen height of a height on the reference screen, where the window places it.
-  float FromReference(float y) const {
-    const engine::Vec2 window(engine::kReferenceScreenSize.x,
-                              engine::kReferenceScreenSize.x / aspect_);
-    return engine::FitReferenceScreen(window).ToWindow(engine::Vec2(0, y)).y / window.y;
-  }
+  float FromReference(float y) const { return fit_.ToWindow(engine::Vec2(0, y)).y / window_.y; }
   // The world ray through a screen point: its start on the near plane and its direction.
   std::pair<Vec3, Vec3> Ray(float x, float y) const {
     auto at = [&](float depth) {
@@ -80,7 +76,8 @@ class PhoneView {
   }
 
  private:
-  float aspect_;
+  engine::Vec2 window_;
+  engine::ScreenFit fit_;
   glm::mat4 toClip_;
   glm::mat4 fromClip_;
 };

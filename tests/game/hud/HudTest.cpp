@@ -99,6 +99,21 @@ TEST(FrameRate, SettlesAtSixtyOneAtASteadySixtiethOfASecond) {
     EXPECT_EQ(readings[i], "FPS 61") << "frame " << i + 1;
 }
 
+TEST(FrameRate, ATinyFrameDurationShowsItsWholeCeiling) {
+  engine::Scene scene;
+  engine::SceneObject& o = scene.CreateObject("fps");
+  auto* text = o.AddComponent<engine::Text>();
+  o.AddComponent<FPSshower>();
+  // The rate of frames of 1e-30 s is far beyond any integer type; the text keeps every digit.
+  scene.Step(1e-30f);
+  const std::string& shown = text->text;
+  ASSERT_EQ(shown.rfind("FPS ", 0), 0u) << shown;
+  const std::string digits = shown.substr(4);
+  ASSERT_FALSE(digits.empty());
+  EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << shown;
+  EXPECT_NEAR(std::stod(digits) / 1e31, 1.0, 1e-6) << shown;
+}
+
 TEST(FrameRate, WithoutATextDoesNothing) {
   engine::Scene scene;
   auto* fps = scene.CreateObject("fps").AddComponent<FPSshower>();

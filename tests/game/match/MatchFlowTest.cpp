@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -101,6 +103,83 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    State::EndGame, true}),
     [](const ::testing::TestParamInfo<FindGameCase>& info) { return info.param.name; });
+
+// A call of the match controller at a moment after the first FindGame, in seconds.
+struct TimedCall {
+  double at;
+  const char* call;
+};
+
+struct InterleavingCase {
+  const char* name;
+  std::vector<TimedCall> calls;
+  friend void PrintTo(const InterleavingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FindGameWhileAStartIsPending : public MatchFixture,
+                                     public ::testing::WithParamInterface<InterleavingCase> {};
+
+TEST_P(FindGameWhileAStartIsPending, StartsOneMatchWithOneLevelTimer) {
+  Build({1}, 20);
+  Step();
+  game->FindGame();
+  double now = 0;
+  for (const TimedCall& c : GetParam().calls) {
+    StepSeconds(c.at - now);
+    now = c.at;
+    const std::string call = c.call;
+    if (call == "FindGame") {
+      game->FindGame();
+      // The press is taken: the match it asks for is the one already on its way.
+      EXPECT_EQ(game->state(), State::WaitingPlayers) << "FindGame at " << c.at;
+    } else {
+      game->GoToMenu();
+    }
+  }
+  // Past the moment a second match started from the last call would be playing.
+  StepSeconds(2 * (game->waitingPlayersTime + game->startLevelDelay));
+  ASSERT_EQ(game->state(), State::Playing);
+  EXPECT_EQ(CountLog("StartGame"), 1);
+  EXPECT_EQ(CountMoment("OnStartGame"), 1);
+  // One level timer takes one frame's duration per frame.
+  const float before = game->levelTimeLeft();
+  Step();
+  EXPECT_NEAR(before - game->levelTimeLeft(), dt, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Match, FindGameWhileAStartIsPending,
+    ::testing::Values(
+        InterleavingCase{"StartGamePending", {{0.4, "GoToMenu"}, {0.5, "FindGame"}}},
+        InterleavingCase{
+            "StartGamePendingTwice",
+            {{0.2, "GoToMenu"}, {0.3, "FindGame"}, {0.6, "GoToMenu"}, {0.7, "FindGame"}}},
+        InterleavingCase{"StartStepPending", {{1.5, "GoToMenu"}, {1.6, "FindGame"}}},
+        InterleavingCase{
+            "StartGameThenStartStepPending",
+            {{0.5, "GoToMenu"}, {0.6, "FindGame"}, {1.5, "GoToMenu"}, {1.6, "FindGame"}}},
+        InterleavingCase{"FindGameAgainInTheFrameOfGoToMenu",
+                         {{0.5, "GoToMenu"}, {0.5, "FindGame"}}}),
+    [](const ::testing::TestParamInfo<InterleavingCase>& info) { return info.param.name; });
+
+TEST_F(MatchFlow, AWinAtTheHighestLevelNumberKeepsIt) {
+  prefs.SetInt("progress_level", std::numeric_limits<int>::max());
+  Build({1, 2, 3});
+  game->loopLevelsFrom = 2;
+  Step();
+  PlayToPlaying();
+  FinishMatch(GameResult::Win);
+  EXPECT_EQ(game->currentLevelId(), std::numeric_limits<int>::max());
+  EXPECT_EQ(prefs.GetInt("progress_level"), std::numeric_limits<int>::max());
+  EXPECT_EQ(CountLog("currentLevelId: 2147483647, levelSkinData: "), 1);
+
+  // The next match plays the looped level of that number, as the last one did.
+  const std::shared_ptr<LevelSettings> played = game->currentLevel()->settings;
+  PlayToPlaying();
+  EXPECT_EQ(game->currentLevel()->settings, played);
+  game->GoToMenu();
+  EXPECT_EQ(match.levelText->text, "LEVEL 2147483647");
+}
 
 TEST_F(MatchFlow, FindGameDuringTheEndDelayFinishesTheEndedMatchFirst) {
   Build();
@@ -506,6 +585,10 @@ TEST_F(MatchFlow, ContentBindingsReachTheControllersOperations) {
   Assets().LoadScene("scenes/auto_find.json", *scene);
   Step();
   ASSERT_NE(Game::Instance(), nullptr);
+  EXPECT_EQ(Game::Instance()->state(), State::WaitingPlayers);
+  // With no level to play, each StartGame goes back to the menu, which asks again.
+  StepSeconds(2 * Game::Instance()->waitingPlayersTime);
+  EXPECT_EQ(CountLog("StartGame"), 2);
   EXPECT_EQ(Game::Instance()->state(), State::WaitingPlayers);
 }
 

@@ -1,14 +1,14 @@
-#include "engine/platform/TouchInput.h"
+#include "engine/input/TouchInput.h"
 
 #include <algorithm>
 
 #include "engine/ui/ReferenceScreen.h"
 
-namespace engine::platform {
+namespace engine {
 
 Vec2 TouchInput::ToReference(Vec2 windowPoint) const {
   const Vec2 yUp(windowPoint.x, windowSize_.y - windowPoint.y);
-  return FitReferenceScreen(windowSize_).ToReference(yUp);
+  return FitReferenceScreen(windowSize_, insets_).ToReference(yUp);
 }
 
 TouchInput::Finger* TouchInput::FindDown(FingerKey key) {
@@ -101,4 +101,4 @@ std::vector<Touch> TouchInput::NextFrame() {
   return frame;
 }
 
-}  // namespace engine::platform
+}  // namespace engine

@@ -11,7 +11,7 @@ using engine::Rigidbody;
 using engine::SceneObject;
 using engine::Vec3;
 
-using PhysicsContentTest = PhysicsTest;
+using PhysicsContent = PhysicsTest;
 
 constexpr const char* kPendulum = R"({
   "name": "Pendulum",
@@ -35,7 +35,7 @@ constexpr const char* kPendulum = R"({
   ]
 })";
 
-TEST_F(PhysicsContentTest, TemplatesAuthorBodiesCollidersAndJointsThatOnlyInstancesSimulate) {
+TEST_F(PhysicsContent, TemplatesAuthorBodiesCollidersAndJointsThatOnlyInstancesSimulate) {
   AddContent("templates/pendulum.json", kPendulum);
   const auto pendulum = Assets().LoadTemplate("templates/pendulum.json");
   // The prototype's components never woke, so its scene has no physics world.

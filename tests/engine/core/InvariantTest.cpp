@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
+
+namespace {
+
+using engine::Component;
+using engine::Ref;
+using engine::Scene;
+using engine::SceneObject;
+
+class Part : public Component {
+ public:
+  int value = 7;
+};
+
+struct BrokenInvariant {
+  std::string name;
+  std::function<void()> breakIt;
+  std::string message;
+};
+
+// Each case would read freed or unowned memory further on: the invariant check stops it at the
+// place of the fault instead, naming what was broken.
+TEST(Invariants, ABreachStopsTheProgramAtTheFaultWithItsMessage) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "invariant checks are compiled out of this build";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const BrokenInvariant cases[] = {
+      {"a Ref to a destroyed component is dereferenced",
+       [] {
+         Scene scene;
+         SceneObject& o = scene.CreateObject("O");
+         Ref<Part> part = o.AddComponent<Part>();
+         scene.Destroy(o);
+         scene.Step(1.0f / 60);
+         static_cast<void>(part->value);
+       },
+       "a missing Ref is dereferenced"},
+      {"a frame of negative length",
+       [] {
+         Scene scene;
+         scene.Step(-1.0f / 60);
+       },
+       "a frame lasts a finite, non-negative time"},
+      {"a frame of no defined length",
+       [] {
+         Scene scene;
+         scene.Step(std::numeric_limits<float>::quiet_NaN());
+       },
+       "a frame lasts a finite, non-negative time"},
+      {"a component asked for its object before it has one",
+       [] {
+         Part loose;
+         static_cast<void>(loose.Owner());
+       },
+       "a component is used before it is attached to an object"},
+  };
+  for (const BrokenInvariant& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.breakIt(), "invariant broken: " + c.message);
+  }
+}
+
+}  // namespace
