@@ -3,6 +3,7 @@
 #include "engine/content/TypeBuilder.h"
 #include "game/hud/DebugOverlay.h"
 #include "game/hud/FPSshower.h"
+#include "game/hud/HitFeedback.h"
 #include "game/hud/MatchResultUI.h"
 #include "game/hud/PlayerUI.h"
 #include "game/hud/PlayersUIController.h"
@@ -14,6 +15,7 @@ void RegisterHudTypes() {
   engine::TypeRegistry& r = engine::TypeRegistry::Instance();
   r.Register<TimerUI>("TimerUI");
   r.Register<FPSshower>("FPSshower");
+  r.Register<HitFeedback>("HitFeedback");
   r.Register<PlayerUI>("PlayerUI");
   r.Register<PlayersUIController>("PlayersUIController");
   r.Register<MatchResultUI>("MatchResultUI");
