@@ -42,6 +42,9 @@ class SceneObject final : public Object {
   /// Moves the object under `parent` (nullptr: to the top of the scene), last among its
   /// siblings. With `worldPositionStays` the world pose is kept, otherwise the local one.
   void SetParent(SceneObject* parent, bool worldPositionStays = true);
+  /// Moves the object after all its siblings, keeping its parent (UI draws later siblings on
+  /// top of earlier ones).
+  void SetAsLastSibling();
   /// Whether `other` is this object or one of its ancestors.
   bool IsChildOf(const SceneObject& other) const;
   /// The descendant reached by a path of child names separated by '/' ("." is this object).
