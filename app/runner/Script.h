@@ -23,6 +23,8 @@ struct ParsedScript {
 /// '#' starts a comment. Commands: findgame, win, defeat, gotomenu, touch PHASE X Y,
 /// fingers N, kill local, kill enemy I, quit.
 ParsedScript ParseScript(const std::string& text);
+/// What is wrong with one command's name and arguments; empty when it is a valid command.
+std::string CheckScriptCommand(const ScriptCommand& command);
 
 /// The script a run was given with --script (none without one), read and parsed; the error
 /// names an unreadable file or the bad line.
