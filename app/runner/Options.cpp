@@ -1,5 +1,6 @@
 #include "app/runner/Options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -30,10 +31,15 @@ std::optional<long long> ParseInteger(const std::string& text) {
 }
 
 std::optional<uint64_t> ParseSeed(const std::string& text) {
-  const auto n = ParseInteger(text);
-  if (!n || *n < 0)
+  // Digits only: strtoull would take a sign or spaces.
+  if (text.empty() || text.size() > 20 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
-  return static_cast<uint64_t>(*n);
+  errno = 0;
+  const unsigned long long n = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno != 0)
+    return std::nullopt;
+  return static_cast<uint64_t>(n);
 }
 
 std::string Usage(const std::string& program, bool windowed) {

@@ -1,5 +1,7 @@
 #include "app/runner/Replay.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -138,7 +140,7 @@ class Reader {
   bool Finish(int lastLine) {
     line_ = lastLine;
     if (!versionSeen_)
-      return Fail("empty: not an Arena replay");
+      return Fail("the replay is empty");
     if (!HeaderComplete())
       return false;
     if (!commands_.empty())
@@ -401,20 +403,23 @@ std::string ReplayFileName(std::time_t when, int level) {
 }
 
 bool IsReplayFileName(const std::string& name) {
-  // YYYY-MM-DD_HH-MM-SS_levelNN[-K].replay
+  // YYYY-MM-DD_HH-MM-SS_levelNN.replay, or ...levelNN-K.replay for a second in one second.
   const std::string shape = "dddd-dd-dd_dd-dd-dd_level";
-  if (name.size() < shape.size() + 2 + 7 || !name.ends_with(".replay"))
+  const std::string suffix = ".replay";
+  if (name.size() <= shape.size() + suffix.size() || !name.ends_with(suffix))
     return false;
   for (size_t i = 0; i < shape.size(); ++i) {
-    if (shape[i] == 'd' ? !(name[i] >= '0' && name[i] <= '9') : name[i] != shape[i])
+    if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != shape[i])
       return false;
   }
-  const std::string rest = name.substr(shape.size(), name.size() - shape.size() - 7);
-  for (char c : rest) {
-    if (!((c >= '0' && c <= '9') || c == '-'))
-      return false;
-  }
-  return !rest.empty() && rest[0] != '-';
+  const std::string rest = name.substr(shape.size(), name.size() - shape.size() - suffix.size());
+  const size_t dash = rest.find('-');
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(),
+                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  };
+  return dash == std::string::npos ? digits(rest)
+                                   : digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
 }
 
 }  // namespace arena
