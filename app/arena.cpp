@@ -62,7 +62,10 @@ class ContentReloads {
       : session_(session),
         window_(window),
         watcher_(arena::Session::ResolveContentDir(session.Options().contentDir)),
-        nextLook_(std::chrono::steady_clock::now() + kContentLookInterval) {}
+        nextLook_(std::chrono::steady_clock::now() + kContentLookInterval) {
+    std::fprintf(stderr, "content: %s (reloads when its files change; F5 reloads it now)\n",
+                 arena::Session::ResolveContentDir(session.Options().contentDir).c_str());
+  }
 
   /// Before a frame: asks for a reload when one is due.
   void BeforeFrame() {

@@ -186,8 +186,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, bool windowed) 
     }
   }
   if (o.replayFile) {
+    // The store file is left alone (a replay plays from the progress it recorded), so naming
+    // one changes nothing.
     for (const char* other : {"--seed", "--script", "--autoplay", "--matches", "--seconds", "--dt",
-                              "--prefs", "--reset-progress", "--scene", "--record"}) {
+                              "--reset-progress", "--scene", "--record"}) {
       if (given.count(other))
         return fail(std::string("--replay plays the recorded run as it was; it takes no ") + other);
     }

@@ -415,8 +415,9 @@ bool IsReplayFileName(const std::string& name) {
   const std::string rest = name.substr(shape.size(), name.size() - shape.size() - suffix.size());
   const size_t dash = rest.find('-');
   const auto digits = [](const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(),
-                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c));
+    });
   };
   return dash == std::string::npos ? digits(rest)
                                    : digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));

@@ -132,7 +132,8 @@ TEST_F(ContentReload, ARecordedRunWithAReloadReplaysFrameForFrame) {
     session.RunCommandNow({0, "findgame", {}, 0});
     ASSERT_TRUE(RunUntil(session, [&] { return Playing(session); }));
     session.RunCommandNow({0, "defeat", {}, 0});
-    ASSERT_TRUE(RunUntil(session, [&] { return arena::GameBridge::MatchesEnded(session.Scene()) == 1; }));
+    ASSERT_TRUE(
+        RunUntil(session, [&] { return arena::GameBridge::MatchesEnded(session.Scene()) == 1; }));
     session.FinishRecording();
     for (const std::string& line : log_.InfoTexts())
       log += line + "\n";

@@ -43,7 +43,8 @@ std::string Recording(const std::string& end) {
                              {101, engine::TouchPhase::Canceled, {1e-7f, 1919.99f}}}) +
          Lines::MatchEnd(1, true, "0123456789abcdef") + Lines::Command(Command("win"), true) +
          Lines::Reload() + Lines::Command(Command("kill", {"enemy", "2"}), false) +
-         Lines::Frame(0.0167123f, {{7, engine::TouchPhase::Stationary, {3.14159274f, 2.71828175f}}}) +
+         Lines::Frame(0.0167123f,
+                      {{7, engine::TouchPhase::Stationary, {3.14159274f, 2.71828175f}}}) +
          Lines::Command(Command("defeat"), true) + end;
 }
 
@@ -129,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "replay line 2: the replay is in format 2; this build reads format 1"},
         Refused{"NoSeed", "arena-replay 1\nscene main\nprogress 1 -1 0\n" + kFrame,
                 "replay line 4: the replay does not say its seed"},
-        Refused{"ASceneOutsideTheScenesFolder",
-                "arena-replay 1\nseed 5\nscene ../../secrets\n", "replay line 3: scene needs"},
+        Refused{"ASceneOutsideTheScenesFolder", "arena-replay 1\nseed 5\nscene ../../secrets\n",
+                "replay line 3: scene needs"},
         Refused{"ANewSkinFlagOfTwo", "arena-replay 1\nseed 5\nscene main\nprogress 1 -1 2\n",
                 "replay line 4: progress needs"},
         Refused{"TheHeaderAfterAFrame", kHeader + kFrame + "seed 6\n",
@@ -166,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "replay line 8: match 3 where match 2 comes next (a line was cut or added)"},
         Refused{"AMatchBeforeAnyFrame", kHeader + "match 1 win 0123456789abcdef\n",
                 "replay line 5: a match line follows the frame"},
-        Refused{"AShortHash", kHeader + kFrame + "match 1 win 0123\n", "replay line 6: match needs"},
+        Refused{"AShortHash", kHeader + kFrame + "match 1 win 0123\n",
+                "replay line 6: match needs"},
         Refused{"AFrameLineCutOut", kHeader + kFrame + kFrame + "end 3 0123456789abcdef\n",
                 "replay line 7: the end line counts 3 frames, the replay holds 2 (a line was cut"},
         Refused{"LinesAfterTheEnd", kHeader + kFrame + "end 1 0123456789abcdef\n" + kFrame,
@@ -187,12 +189,12 @@ TEST(ReplayFormat, FilesAreNamedByDateAndLevelAndKnownByThatName) {
   const std::string name = arena::ReplayFileName(std::mktime(&local), 3);
   EXPECT_EQ(name, "2024-05-01_18-30-05_level03.replay");
   EXPECT_EQ(arena::ReplayFileName(std::mktime(&local), 120), "2024-05-01_18-30-05_level120.replay");
-  for (const char* kept : {"2024-05-01_18-30-05_level03.replay",
-                           "2024-05-01_18-30-05_level03-2.replay"})
+  for (const char* kept :
+       {"2024-05-01_18-30-05_level03.replay", "2024-05-01_18-30-05_level03-2.replay"})
     EXPECT_TRUE(arena::IsReplayFileName(kept)) << kept;
-  for (const char* other : {"notes.txt", "2024-05-01_18-30-05_level03.replay.bak",
-                            "2024-05-01_18-30-05_level.replay", "my.replay",
-                            "2024-05-01_18-30-05_level03-.replay"})
+  for (const char* other :
+       {"notes.txt", "2024-05-01_18-30-05_level03.replay.bak", "2024-05-01_18-30-05_level.replay",
+        "my.replay", "2024-05-01_18-30-05_level03-.replay"})
     EXPECT_FALSE(arena::IsReplayFileName(other)) << other;
 }
 

@@ -40,8 +40,7 @@ class SimReplay : public ::testing::Test {
   void SetUp() override {
     recorded_ = RunSim({"--content", ARENA_CONTENT_DIR, "--prefs", dir_.File("prefs.sqlite"),
                         "--seed", "4", "--autoplay", "--matches", "2", "--reset-progress",
-                        "--record", dir_.File("run.replay"), "--report",
-                        dir_.File("report.json")});
+                        "--record", dir_.File("run.replay"), "--report", dir_.File("report.json")});
     ASSERT_EQ(recorded_.exitCode, 0) << recorded_.err;
     replay_ = ReadFile(dir_.File("run.replay"));
   }
@@ -60,7 +59,8 @@ class SimReplay : public ::testing::Test {
 
 TEST_F(SimReplay, PlaysTheRecordedRunAgainToTheSameLogReportAndHashes) {
   // The run ends with its second match's end step.
-  EXPECT_TRUE(std::regex_search(replay_, std::regex("\nmatch 1 (win|defeat) [0-9a-f]{16}\nframe ")));
+  EXPECT_TRUE(
+      std::regex_search(replay_, std::regex("\nmatch 1 (win|defeat) [0-9a-f]{16}\nframe ")));
   EXPECT_TRUE(std::regex_search(
       replay_, std::regex("\nmatch 2 (win|defeat) [0-9a-f]{16}\nend [0-9]+ [0-9a-f]{16}\n$")));
   const SimResult again = Replay(replay_, {"--report", dir_.File("again.json")});
@@ -89,7 +89,8 @@ TEST_F(SimReplay, AnEditedTouchDivergesAtTheFirstMatchEndAfterIt) {
   const SimResult again = Replay(Joined(lines));
   EXPECT_EQ(again.exitCode, 3) << again.err;
   std::smatch at;
-  ASSERT_TRUE(std::regex_search(again.err, at, std::regex("diverged at line ([0-9]+): "))) << again.err;
+  ASSERT_TRUE(std::regex_search(again.err, at, std::regex("diverged at line ([0-9]+): ")))
+      << again.err;
   EXPECT_GT(std::stoul(at[1]), edited) << again.err;
   EXPECT_NE(again.err.find("stateHash"), std::string::npos) << again.err;
 }
