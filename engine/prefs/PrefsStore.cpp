@@ -45,11 +45,6 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
 
 }  // namespace
 
-int MemoryPrefs::GetInt(const std::string& key, int fallback) const {
-  auto it = values_.find(key);
-  return it != values_.end() ? it->second : fallback;
-}
-
 SqlitePrefs::SqlitePrefs(std::string path) : path_(std::move(path)) {
   std::error_code ec;
   const fs::path parent = fs::path(path_).parent_path();

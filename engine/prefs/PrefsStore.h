@@ -23,11 +23,14 @@ class PrefsStore {
   virtual bool Save() = 0;
 };
 
-/// A store that lives in memory only (tests; the browser keeps its own).
+/// A store that lives in memory only (tests, replays, balance plays; on every platform).
 class MemoryPrefs : public PrefsStore {
  public:
   bool HasKey(const std::string& key) const override { return values_.count(key) > 0; }
-  int GetInt(const std::string& key, int fallback = 0) const override;
+  int GetInt(const std::string& key, int fallback = 0) const override {
+    auto it = values_.find(key);
+    return it != values_.end() ? it->second : fallback;
+  }
   void SetInt(const std::string& key, int value) override { values_[key] = value; }
   bool Save() override {
     ++saves_;

@@ -4,8 +4,9 @@
 // hiding the page pauses it and a touch resumes it; a swipe reaches the game as one finger
 // (and moves the local player once it is a physics body), and so does a mouse drag; the frame
 // times the page measured are printed; a screenshot shows real content; a win (through the
-// page's test hook) is kept across a reload; the page writes its seed in its console and
-// ?seed=N plays that seed's roster again. Prints one line per check and a closing
+// page's test hook) is kept across a reload; the result screen offers the visit's replay as a
+// download, which ?replay= plays again to the same state hashes; the page writes its seed in its
+// console and ?seed=N plays that seed's roster again. Prints one line per check and a closing
 // "N passed, N failed" line; exits 1 when a check fails.
 //
 // Usage: node browser-test.mjs SITE_DIR   (REPO/build/web/site)
@@ -344,6 +345,32 @@ async function main() {
     const stored = await page.evaluate(() => localStorage.getItem('progress_level'));
     check(answer === '' && saved && stored === '2', 'a won match advances and stores the level',
       `progress_level ${stored}`);
+
+    // The visit's replay, offered in a corner of the result screen, clear of the Play button.
+    const offered = await until(() => getComputedStyle(document.getElementById('replay')).display !==
+      'none', 'the replay link');
+    s = await state();
+    const link = await page.evaluate(() => {
+      const r = document.getElementById('replay').getBoundingClientRect();
+      return [r.x, r.y, r.width, r.height];
+    });
+    const playAgain = s.screen.buttons.find((b) => b.object === 'PlayButton');
+    const overlaps = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] &&
+      b[1] < a[1] + a[3];
+    let replayText = '';
+    let replayName = '';
+    if (offered) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#replay')]);
+      const file = path.join(artifacts, 'visit.replay');
+      await download.saveAs(file);
+      replayText = fs.readFileSync(file, 'utf8');
+      replayName = download.suggestedFilename();
+    }
+    check(offered && link[3] < 40 && !!playAgain && !overlaps(link, playAgain.rect) &&
+      /^arena-replay 1\n/.test(replayText) && /\nnow win\n/.test(replayText) &&
+      /\nmatch 1 win [0-9a-f]{16}\n/.test(replayText) && /\nend \d+ [0-9a-f]{16}\n$/.test(replayText),
+    'the result screen offers the visit\'s replay as a small download clear of Play',
+    `${replayName}, ${replayText.length} bytes, link ${link.map(Math.round)}`);
     await page.unroute('**/arena.data');
     await page.reload();
     await until(() => window.arenaState && window.arenaState() !== null, 'the reloaded game', 60000);
@@ -363,6 +390,16 @@ async function main() {
     check(s.seed === firstSeed && seedLines[seedLines.length - 1] === firstSeed &&
       rosterOf(s).join() === firstRoster.join(), '?seed=N plays that seed\'s roster again',
     `seed ${s.seed}: ${rosterOf(s).join(', ')} against ${firstRoster.join(', ')}`);
+
+    // The page's own build plays the first visit's replay again, frame for frame.
+    await page.route('**/visit.replay', (route) =>
+      route.fulfill({ body: replayText, contentType: 'text/plain' }));
+    await page.goto(`${url}?replay=visit.replay`);
+    const replayed = await until(() => window.arenaState && window.arenaState()?.replay?.over,
+      'the replay to be played', 240000);
+    s = await state();
+    check(replayed && s.replay.reproduced, '?replay= plays the visit again to the same state hashes',
+      s.replay?.verdict ?? 'not over');
 
     check(pageErrors.length === 0, 'the page reports no errors', pageErrors.slice(0, 3).join(' | '));
   } finally {
