@@ -12,8 +12,8 @@
 #include "app/runner/CommandLine.h"
 #include "app/runner/ContentWatcher.h"
 #include "app/runner/ReplayFiles.h"
+#include "app/runner/RunEnd.h"
 #include "app/runner/Session.h"
-#include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 #include "engine/platform/GameWindow.h"
@@ -115,8 +115,6 @@ int main(int argc, char** argv) {
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   try {
     arena::Session session(options, std::move(line.script), std::move(line.replay));
-    if (!session.StoreOpen())
-      return Fault("the progress store cannot be opened");
     // Standard output is the engine log; the seed, to play this game again with --seed.
     std::fprintf(stderr, "seed: %llu\n", static_cast<unsigned long long>(session.Seed()));
     const bool replaying = session.Playback() != nullptr;
@@ -157,7 +155,6 @@ int main(int argc, char** argv) {
             reloads->AfterFrame();
         },
         [&session, runEnds] { return runEnds && session.Finished(); }, loop);
-    session.FinishRecording();
     std::fflush(stdout);
 
     if (options.screenshotFile) {
@@ -166,17 +163,8 @@ int main(int argc, char** argv) {
       if (!engine::platform::WritePng(*options.screenshotFile, window.Captured()))
         return Fault("cannot write the screenshot to " + *options.screenshotFile);
     }
-    if (options.reportFile &&
-        !arena::WriteTextFile(*options.reportFile, session.Report().dump(2) + "\n"))
-      return Fault("cannot write the report to " + *options.reportFile);
-    if (const arena::ReplayPlayback* playback = session.Playback()) {
-      std::fprintf(
-          stderr, "arena: %s\n",
-          playback->Over() ? playback->Verdict().c_str() : "the replay was left before its end");
-      return playback->Reproduced() ? 0 : arena::kReplayDivergedStatus;
-    }
+    return arena::EndRun("arena", session, false);
   } catch (const engine::ContentError& e) {
     return Fault(std::string("content fault: ") + e.what());
   }
-  return 0;
 }

@@ -6,8 +6,8 @@
 #include "app/balance/Balance.h"
 #include "app/runner/CommandLine.h"
 #include "app/runner/ReplayFiles.h"
+#include "app/runner/RunEnd.h"
 #include "app/runner/Session.h"
-#include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 
@@ -22,10 +22,6 @@ int main(int argc, char** argv) {
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   try {
     arena::Session session(options, std::move(line.script), std::move(line.replay));
-    if (!session.StoreOpen()) {
-      std::fprintf(stderr, "arena-sim: the progress store cannot be opened\n");
-      return 1;
-    }
     arena::ReplayFile record;
     if (options.recordFile) {
       std::string error;
@@ -37,24 +33,10 @@ int main(int argc, char** argv) {
     }
     while (!session.Finished())
       session.Frame(options.dt);
-    session.FinishRecording();
-    std::fflush(stdout);
-    if (options.reportFile) {
-      const std::string text = session.Report().dump(2) + "\n";
-      if (!arena::WriteTextFile(*options.reportFile, text)) {
-        std::fprintf(stderr, "arena-sim: cannot write the report to %s\n",
-                     options.reportFile->c_str());
-        return 1;
-      }
-    }
-    if (const arena::ReplayPlayback* playback = session.Playback()) {
-      std::fprintf(stderr, "arena-sim: %s\n", playback->Verdict().c_str());
-      return playback->Reproduced() ? 0 : arena::kReplayDivergedStatus;
-    }
+    return arena::EndRun("arena-sim", session, true);
   } catch (const engine::ContentError& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "arena-sim: content fault: %s\n", e.what());
     return 1;
   }
-  return 0;
 }

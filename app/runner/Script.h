@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,12 @@ ParsedScript ParseScript(const std::string& text);
 /// What is wrong with one command's name and arguments; empty when it is a valid command.
 std::string CheckScriptCommand(const ScriptCommand& command);
 
+/// The largest script read: far more than any recorded run needs, and little enough to hold.
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+
 /// The script a run was given with --script (none without one), read and parsed; the error
-/// names an unreadable file or the bad line.
+/// names an unreadable file (a folder, a device, a file larger than kMaxScriptBytes) or the bad
+/// line.
 ParsedScript ReadScript(const std::optional<std::string>& scriptFile);
 
 }  // namespace arena

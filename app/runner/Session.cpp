@@ -25,6 +25,9 @@ namespace arena {
 
 namespace {
 using engine::kTimeEpsilon;
+// Time a built-in player may take beyond the longest match before the next one ends: a look
+// at the menu, a tap, and more.
+constexpr double kAutoplaySlackSeconds = 60;
 
 // The options of a run that plays `replay`: its seed, scene and starting progress.
 RunOptions PlayingReplay(RunOptions options, const std::optional<Replay>& replay) {
@@ -91,8 +94,12 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script,
   startingProgress_.ReadFrom(*prefs_);
   LoadContent(assets_, scene_);
   GameBridge::Configure(*scene_, options_);
-  if (options_.autoplay)
+  if (options_.autoplay) {
     autoplayer_.emplace();
+    if (const std::string problem = GameBridge::AutoplayProblem(*scene_); !problem.empty())
+      stalled_ = "--autoplay cannot play scenes/" + options_.scene + ".json: " + problem;
+    autoplayPatience_ = GameBridge::LongestMatch(*scene_) + kAutoplaySlackSeconds;
+  }
   if (replay)
     playback_.emplace(std::move(*replay));
 }
@@ -111,13 +118,8 @@ Session::~Session() {
   scene_.reset();
 }
 
-bool Session::StoreOpen() const {
-#if defined(__EMSCRIPTEN__)
-  return true;
-#else
-  auto* sqlite = dynamic_cast<engine::SqlitePrefs*>(prefs_.get());
-  return !sqlite || sqlite->IsOpen();
-#endif
+bool Session::ProgressSaved() const {
+  return prefs_->Usable() && prefs_->FailedSaves() == 0;
 }
 
 void Session::RunCommand(const ScriptCommand& c) {
@@ -185,6 +187,19 @@ void Session::StepFrame(float dt) {
     record_(ReplayLines::MatchEnd(ended->number, ended->win, ended->stateHash));
   if (playback_)
     playback_->Played(ended);
+  if (autoplayer_)
+    WatchAutoplay(ended.has_value());
+}
+
+void Session::WatchAutoplay(bool matchEnded) {
+  const double now = scene_->time.time;
+  if (matchEnded) {
+    lastMatchEnd_ = now;
+  } else if (stalled_.empty() && now - lastMatchEnd_ > autoplayPatience_) {
+    stalled_ = "--autoplay: no match ended in " +
+               std::to_string(static_cast<long long>(autoplayPatience_)) +
+               " s of game time; the run cannot go on";
+  }
 }
 
 std::optional<MatchEndSeen> Session::MatchEndOfFrame() {
@@ -255,16 +270,16 @@ std::string Session::ReloadContent() {
 }
 
 bool Session::Finished() const {
-  if (quit_)
+  if (quit_ || !stalled_.empty())
     return true;
+  if (playback_)
+    return playback_->Over();
   const double now = scene_->time.time;
   if (options_.seconds)
     return now >= *options_.seconds - kTimeEpsilon;
   // The window draws its set number of frames, the game running on past the script's end.
   if (options_.frames)
     return false;
-  if (playback_)
-    return playback_->Over();
   if (options_.autoplay)
     return GameBridge::MatchesEnded(*scene_) >= options_.matches;
   const double last = script_.empty() ? 0.0 : script_.back().time;
@@ -277,6 +292,7 @@ nlohmann::json Session::Report() {
   report["frames"] = scene_->time.frameCount;
   report["time"] = scene_->time.time;
   GameBridge::FillReport(*scene_, report);
+  report["progressSaved"] = ProgressSaved();
   report["stateHash"] = StateHashHex();
   return report;
 }

@@ -39,8 +39,11 @@ class Session {
   engine::PrefsStore& Prefs() { return *prefs_; }
   /// The content the scene was loaded from (the window reads texture files through it).
   engine::AssetDatabase& Assets() { return *assets_; }
-  /// Whether the store opened (a store fault otherwise).
-  bool StoreOpen() const;
+  /// Whether the run kept its progress: the store opened and none of its saves failed.
+  bool ProgressSaved() const;
+  /// Why the run cannot go on (a built-in player with nothing to play, or no match ending in
+  /// far more time than a match takes); empty while it can. Such a run is Finished.
+  const std::string& Stalled() const { return stalled_; }
 
   /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
   /// `liveTouches` (the window's) join the scripted ones. A session playing a replay plays its
@@ -49,8 +52,9 @@ class Session {
   /// Runs a match command at once, between frames (the page's test hook); returns an error text
   /// when it cannot run.
   std::string RunCommandNow(const ScriptCommand& command);
-  /// Whether the run is over (time, quit, last command passed, matches played); a run with a
-  /// set number of frames goes on past its script and its matches, and the window ends it.
+  /// Whether the run is over (time, quit, last command passed, matches played, stalled, replay
+  /// played); a run with a set number of frames goes on past its script and its matches, and
+  /// the window ends it.
   bool Finished() const;
   /// The report of the run so far.
   nlohmann::json Report();
@@ -100,6 +104,9 @@ class Session {
   /// Builds the scene from the content folder into `assets` and `scene`.
   void LoadContent(std::unique_ptr<engine::AssetDatabase>& assets,
                    std::unique_ptr<engine::Scene>& scene);
+  /// Whether the built-in player is stuck: no match end (`matchEnded` says whether one came in
+  /// this frame) in far more time than a match takes.
+  void WatchAutoplay(bool matchEnded);
 
   RunOptions options_;
   uint64_t seed_;
@@ -111,6 +118,9 @@ class Session {
   TouchFeeder touches_;
   std::vector<engine::Touch> frameTouches_;
   std::optional<Autoplayer> autoplayer_;
+  std::string stalled_;
+  double lastMatchEnd_ = 0;      // game time of the latest match end
+  double autoplayPatience_ = 0;  // how long the built-in player waits for the next one
   PlayerProgress startingProgress_;
   ReplayOutput record_;
   std::optional<ReplayPlayback> playback_;

@@ -21,6 +21,7 @@ class Collider;
 class SceneObject;
 }  // namespace engine
 
+class ChargeTable;
 class Player;
 
 /// How a charge goes away at the end of its removal.
@@ -69,10 +70,16 @@ class WeaponCharge : public engine::Component, public IEventSignalPoint {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
+  friend class ChargeTable;
+
   engine::Routine Removal(float delay);
   void Touch(const engine::SceneObject& colliderObject, const engine::SceneObject& side);
 
   engine::Ref<engine::Rigidbody> _rb;
+  // The charge's row in the scene's ChargeTable, from its first frame on.
+  ChargeTable* table_ = nullptr;
+  size_t tableRow_ = 0;
 };

@@ -49,6 +49,9 @@ void Game::SaveProgress() {
   if (!prefs)
     return;
   progress.WriteTo(*prefs);
+  // A save that fails does not stop the game: the store logs why and keeps the values for the
+  // next save, the HUD's ProgressNotice tells the player, and the runner's report and exit
+  // status say so.
   prefs->Save();
 }
 
