@@ -326,13 +326,17 @@ int RunBalance(const RunOptions& options) {
   std::fputs(BalanceTable(levels).c_str(), stdout);
   std::fflush(stdout);
   int status = 0;
-  if (!WriteTextFile(balance.plotFile, BalancePlot(levels, balance.seeds))) {
-    std::fprintf(stderr, "arena-sim: cannot write the plot to %s\n", balance.plotFile.c_str());
+  std::string error;
+  if (!WriteTextFile(balance.plotFile, BalancePlot(levels, balance.seeds), error)) {
+    std::fprintf(stderr, "arena-sim: cannot write the plot to %s: %s\n", balance.plotFile.c_str(),
+                 error.c_str());
     status = 1;
   }
   if (options.reportFile &&
-      !WriteTextFile(*options.reportFile, BalanceReport(levels, balance.seeds).dump(2) + "\n")) {
-    std::fprintf(stderr, "arena-sim: cannot write the report to %s\n", options.reportFile->c_str());
+      !WriteTextFile(*options.reportFile, BalanceReport(levels, balance.seeds).dump(2) + "\n",
+                     error)) {
+    std::fprintf(stderr, "arena-sim: cannot write the report to %s: %s\n",
+                 options.reportFile->c_str(), error.c_str());
     status = 1;
   }
   for (const std::string& fault : faults)

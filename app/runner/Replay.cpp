@@ -337,13 +337,9 @@ ParsedReplay ParseReplay(const std::string& text) {
 
 ParsedReplay ReadReplay(const std::string& file) {
   std::string text;
-  if (!ReadTextFile(file, text))
-    return {{}, "cannot read the replay " + file};
-  if (text.size() > kMaxReplayBytes) {
-    return {{},
-            "the replay " + file + " holds more than " + std::to_string(kMaxReplayBytes >> 20) +
-                " MiB"};
-  }
+  std::string error;
+  if (!ReadTextFile(file, kMaxReplayBytes, text, error))
+    return {{}, "cannot read the replay " + file + ": " + error};
   ParsedReplay parsed = ParseReplay(text);
   if (!parsed.error.empty())
     parsed.error = file + ": " + parsed.error;
