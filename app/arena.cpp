@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (!window.Open(windowSettings, error))
       return Fault(error);
+    // Without a sound output the game is played silent.
+    if (!window.StartSound(session.Audio(), error))
+      std::fprintf(stderr, "arena: %s; playing without sound\n", error.c_str());
     // A replay plays what was recorded, whatever the content folder does meanwhile.
     std::optional<ContentReloads> reloads;
     if (!replaying)

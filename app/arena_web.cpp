@@ -197,6 +197,9 @@ int StartGame(Make make) {
     ShowFault(error);
     return 1;
   }
+  // Without Web Audio the game is played silent.
+  if (!game.window.StartSound(game.session.Audio(), error))
+    std::fprintf(stderr, "arena-web: %s; playing without sound\n", error.c_str());
   game.window.Run(
       game.session.Scene(), game.session.Assets().Source(),
       [&game](float dt, const std::vector<engine::Touch>& touches) { game.Frame(dt, touches); });
@@ -211,8 +214,10 @@ extern "C" {
 /// player and enemies, ...), `localPlayerHasBody`, `screen` (the shown texts and buttons in
 /// page pixels), `touches` (the page's most recent touch changes as the game got them: `frame`,
 /// `finger`, `phase`, `position` in reference pixels), `page` (the canvas's size in page
-/// pixels), `pixelRatio` (framebuffer pixels per page pixel), `paused`, and for a replay played
-/// again `replay` (`over`, `reproduced`, `verdict`). Null before the game runs.
+/// pixels), `pixelRatio` (framebuffer pixels per page pixel), `paused`, `sound` (`context`:
+/// the page's audio "running", "suspended", "closed" or "none"; `muted`; the `music` loop
+/// playing; the `lastCue` raised), and for a replay played again `replay` (`over`,
+/// `reproduced`, `verdict`). Null before the game runs.
 EMSCRIPTEN_KEEPALIVE const char* arena_state() {
   WebGame* game = Running().get();
   if (!game)
@@ -237,6 +242,11 @@ EMSCRIPTEN_KEEPALIVE const char* arena_state() {
                        {"reproduced", playback->Reproduced()},
                        {"verdict", playback->Verdict()}};
   }
+  engine::Audio& audio = game->session.Audio();
+  state["sound"] = {{"context", game->window.SoundState()},
+                    {"muted", audio.Muted()},
+                    {"music", audio.Music()},
+                    {"lastCue", audio.LastRaised()}};
   game->answer = state.dump();
   return game->answer.c_str();
 }

@@ -56,6 +56,23 @@ std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 #endif
 }
 
+// The settings store: beside the progress store on the desktop, under keys of their own in the
+// browser's storage. None when the progress store cannot be used at all: the game then plays
+// with the default settings.
+std::unique_ptr<engine::PrefsStore> OpenSettings(const engine::PrefsStore& progress) {
+#if defined(__EMSCRIPTEN__)
+  (void)progress;
+  return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage());
+#else
+  const auto* store = dynamic_cast<const engine::SqlitePrefs*>(&progress);
+  if (!store || !store->IsOpen())
+    return nullptr;
+  const std::filesystem::path beside =
+      std::filesystem::path(store->Path()).parent_path() / "settings.sqlite";
+  return std::make_unique<engine::SqlitePrefs>(beside.string());
+#endif
+}
+
 engine::TouchPhase PhaseOf(const std::string& name) {
   if (name == "began")
     return engine::TouchPhase::Began;
@@ -92,6 +109,8 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script,
   prefs_ = OpenStore(options_);
   // The record the match controller will load, as a new one reads it from the store.
   startingProgress_.ReadFrom(*prefs_);
+  settings_ = OpenSettings(*prefs_);
+  audio_ = std::make_unique<engine::Audio>(settings_.get());
   LoadContent(assets_, scene_);
   GameBridge::Configure(*scene_, options_);
   if (options_.autoplay) {
@@ -110,6 +129,7 @@ void Session::LoadContent(std::unique_ptr<engine::AssetDatabase>& assets,
       std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
   scene = std::make_unique<engine::Scene>();
   scene->prefs = prefs_.get();
+  scene->audio = audio_.get();
   assets->LoadScene("scenes/" + options_.scene + ".json", *scene);
 }
 
@@ -182,6 +202,7 @@ void Session::StepFrame(float dt) {
   }
   scene_->input.SetTouches(frameTouches_);
   scene_->Step(dt, [this] { RunDueCommands(); });
+  audio_->Pump();
   const std::optional<MatchEndSeen> ended = MatchEndOfFrame();
   if (record_ && ended)
     record_(ReplayLines::MatchEnd(ended->number, ended->win, ended->stateHash));

@@ -15,6 +15,7 @@
 #include "app/runner/ReplayPlayback.h"
 #include "app/runner/Script.h"
 #include "app/runner/TouchFeeder.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/AssetDatabase.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/PrefsStore.h"
@@ -37,6 +38,8 @@ class Session {
   /// The seed the run plays: the option's, or a fresh one.
   uint64_t Seed() const { return seed_; }
   engine::PrefsStore& Prefs() { return *prefs_; }
+  /// The game's sound (silent until a window attaches a device to it).
+  engine::Audio& Audio() { return *audio_; }
   /// The content the scene was loaded from (the window reads texture files through it).
   engine::AssetDatabase& Assets() { return *assets_; }
   /// Whether the run kept its progress: the store opened and none of its saves failed.
@@ -45,9 +48,9 @@ class Session {
   /// far more time than a match takes); empty while it can. Such a run is Finished.
   const std::string& Stalled() const { return stalled_; }
 
-  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
-  /// `liveTouches` (the window's) join the scripted ones. A session playing a replay plays its
-  /// next recorded frame instead.
+  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step, and
+  /// the sound's share of the frame. `liveTouches` (the window's) join the scripted ones. A
+  /// session playing a replay plays its next recorded frame instead.
   void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
   /// Runs a match command at once, between frames (the page's test hook); returns an error text
   /// when it cannot run.
@@ -130,6 +133,9 @@ class Session {
   std::optional<std::string> reloadOutcome_;
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::PrefsStore> prefs_;
+  // Settings (the mute switch) are kept apart from the progress.
+  std::unique_ptr<engine::PrefsStore> settings_;
+  std::unique_ptr<engine::Audio> audio_;
   std::unique_ptr<engine::Scene> scene_;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/render/Texture.h"
 
 namespace engine {
+class Audio;
 class ContentSource;
 class Scene;
 }  // namespace engine
@@ -26,6 +27,8 @@ struct WindowSettings {
   int height = 960;
   /// Never shown (benchmarks draw into it all the same).
   bool hidden = false;
+  /// How finely the scene is drawn.
+  RenderQuality quality;
 };
 
 /// How the main loop runs.
@@ -49,8 +52,8 @@ struct LoopScene {
 };
 
 /// The game's window: an SDL2 window with an OpenGL 3.3 core context, the scene renderer, the
-/// UI drawn with Dear ImGui, touch and mouse input, pausing when the app loses focus, and the
-/// debug inspector on F1. It is the only place that knows SDL, OpenGL and ImGui.
+/// UI drawn with Dear ImGui, touch and mouse input, sound, pausing when the app loses focus, and
+/// the debug inspector on F1. It is the only place that knows SDL, OpenGL and ImGui.
 class GameWindow {
  public:
   /// Steps the game by one frame of `dt` seconds with the window's touches (reference pixels).
@@ -81,6 +84,10 @@ class GameWindow {
   void SetNotice(std::string text, bool fault);
   /// Whether F5 (reload the content) was pressed since the last call.
   bool TakeReloadRequest();
+
+  /// Plays `audio` through the default sound output from now on, held still while the game is
+  /// paused. False, with `error` saying why, when there is no output (the game goes on silent).
+  bool StartSound(Audio& audio, std::string& error);
 
   /// Draws one frame of `scene` (scene, UI, inspector) into the back buffer without presenting;
   /// `content` serves texture files (none: they draw white).
