@@ -173,6 +173,50 @@ function inside(rect, page, insets) {
     x + w <= page.width - insets.right + 0.5 && y + h <= page.height - insets.bottom + 0.5;
 }
 
+// The visit's replay, offered in a corner of the result screen (shown now), clear of the Play
+// button: downloads it and returns its text ('' when none was offered).
+async function downloadVisitReplay(page, until) {
+  const offered = await until(() => getComputedStyle(document.getElementById('replay')).display !==
+    'none', 'the replay link');
+  const s = await page.evaluate(() => window.arenaState());
+  const link = await page.evaluate(() => {
+    const r = document.getElementById('replay').getBoundingClientRect();
+    return [r.x, r.y, r.width, r.height];
+  });
+  const playAgain = s.screen.buttons.find((b) => b.object === 'PlayButton');
+  const overlaps = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] &&
+    b[1] < a[1] + a[3];
+  let replayText = '';
+  let replayName = '';
+  if (offered) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#replay')]);
+    const file = path.join(artifacts, 'visit.replay');
+    await download.saveAs(file);
+    replayText = fs.readFileSync(file, 'utf8');
+    replayName = download.suggestedFilename();
+  }
+  check(offered && link[3] < 40 && !!playAgain && !overlaps(link, playAgain.rect) &&
+    /^arena-replay 1\n/.test(replayText) && /\nnow win\n/.test(replayText) &&
+    /\nmatch 1 win [0-9a-f]{16}\n/.test(replayText) && /\nend \d+ [0-9a-f]{16}\n$/.test(replayText),
+  'the result screen offers the visit\'s replay as a small download clear of Play',
+  `${replayName}, ${replayText.length} bytes, link ${link.map(Math.round)}`);
+  return replayText;
+}
+
+// The page's own build plays a visit's replay again, frame for frame (the replay is put on the
+// site, where the page may fetch it); the page is left on a fresh game.
+async function replayInThePage(page, url, until, replayText) {
+  fs.writeFileSync(path.join(served, 'visit.replay'), replayText);
+  await page.goto(`${url}?replay=visit.replay`);
+  const replayed = await until(() => window.arenaState && window.arenaState()?.replay?.over,
+    'the replay to be played', 240000);
+  const s = await page.evaluate(() => window.arenaState());
+  check(replayed && s.replay.reproduced, '?replay= plays the visit again to the same state hashes',
+    s.replay?.verdict ?? 'not over');
+  await page.goto(`${url}?test`);
+  await until(() => window.arenaState && window.arenaState() !== null, 'the game again', 60000);
+}
+
 async function main() {
   fs.mkdirSync(artifacts, { recursive: true });
   fs.rmSync(served, { recursive: true, force: true });
@@ -473,31 +517,7 @@ async function main() {
     check(JSON.stringify(wonBuzz.at(-1)) === '[40,60,80]', 'the phone vibrates for the win',
       JSON.stringify(wonBuzz));
 
-    // The visit's replay, offered in a corner of the result screen, clear of the Play button.
-    const offered = await until(() => getComputedStyle(document.getElementById('replay')).display !==
-      'none', 'the replay link');
-    s = await state();
-    const link = await page.evaluate(() => {
-      const r = document.getElementById('replay').getBoundingClientRect();
-      return [r.x, r.y, r.width, r.height];
-    });
-    const playAgain = s.screen.buttons.find((b) => b.object === 'PlayButton');
-    const overlaps = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] &&
-      b[1] < a[1] + a[3];
-    let replayText = '';
-    let replayName = '';
-    if (offered) {
-      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#replay')]);
-      const file = path.join(artifacts, 'visit.replay');
-      await download.saveAs(file);
-      replayText = fs.readFileSync(file, 'utf8');
-      replayName = download.suggestedFilename();
-    }
-    check(offered && link[3] < 40 && !!playAgain && !overlaps(link, playAgain.rect) &&
-      /^arena-replay 1\n/.test(replayText) && /\nnow win\n/.test(replayText) &&
-      /\nmatch 1 win [0-9a-f]{16}\n/.test(replayText) && /\nend \d+ [0-9a-f]{16}\n$/.test(replayText),
-    'the result screen offers the visit\'s replay as a small download clear of Play',
-    `${replayName}, ${replayText.length} bytes, link ${link.map(Math.round)}`);
+    const replayText = await downloadVisitReplay(page, until);
     await page.unroute('**/arena.data');
     await page.reload();
     await until(() => window.arenaState && window.arenaState() !== null, 'the reloaded game', 60000);
@@ -549,17 +569,7 @@ async function main() {
       rosterOf(s).join() === firstRoster.join(), '?seed=N plays that seed\'s roster again',
     `seed ${s.seed}: ${rosterOf(s).join(', ')} against ${firstRoster.join(', ')}`);
 
-    // The page's own build plays the first visit's replay again, frame for frame (the replay is
-    // put on the site, where the page may fetch it).
-    fs.writeFileSync(path.join(served, 'visit.replay'), replayText);
-    await page.goto(`${url}?replay=visit.replay`);
-    const replayed = await until(() => window.arenaState && window.arenaState()?.replay?.over,
-      'the replay to be played', 240000);
-    s = await state();
-    check(replayed && s.replay.reproduced, '?replay= plays the visit again to the same state hashes',
-      s.replay?.verdict ?? 'not over');
-    await page.goto(`${url}?test`);
-    await until(() => window.arenaState && window.arenaState() !== null, 'the game again', 60000);
+    await replayInThePage(page, url, until, replayText);
 
     const running = () => until(() => window.arenaState && window.arenaState() !== null &&
       window.arenaState().screen.buttons.some((b) => b.object === 'PlayButton'), 'the menu', 60000);
