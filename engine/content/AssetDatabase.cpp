@@ -1,5 +1,6 @@
 #include "engine/content/AssetDatabase.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/content/ContentError.h"
@@ -440,7 +441,9 @@ const LayerTable& AssetDatabase::Layers() {
 // {"layers": {"Name": number, ...}, "ignoredCollisions": [["Name", "Name"], ...]}
 LayerTable AssetDatabase::ReadLayers() {
   LayerTable table;
-  if (!source_->Read(kLayersFile))
+  // A content without the file keeps the built-in table; one that has it must read it.
+  const std::vector<std::string> settings = source_->List("settings");
+  if (std::find(settings.begin(), settings.end(), kLayersFile) == settings.end())
     return table;
   const Json json = ReadJson(kLayersFile, nullptr);
   LoadContext ctx(*this, kLayersFile);

@@ -137,24 +137,6 @@ bool PhysicsWorld::RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 d
                        length, maxDistance, layerMask, hitTriggers);
 }
 
-void PhysicsWorld::RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays,
-                                   int layerMask, bool hitTriggers, std::vector<uint8_t>& hits) {
-  hits.assign(rays.size(), 0);
-  if (rays.empty())
-    return;
-  // Nothing moves between the rays: one sync serves them all, as it would each in turn.
-  SyncTransforms();
-  const SphereTarget sphere = SphereOf(collider, layerMask, hitTriggers);
-  for (size_t i = 0; i < rays.size(); ++i) {
-    const RaySegment& r = rays[i];
-    const float length = glm::length(r.direction);
-    if (length > 1e-6f && r.maxDistance > 0) {
-      hits[i] = RayHitsSynced(collider, sphere, r.origin, r.direction, length, r.maxDistance,
-                              layerMask, hitTriggers);
-    }
-  }
-}
-
 PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int layerMask,
                                                   bool hitTriggers) const {
   SphereTarget s;

@@ -77,11 +77,6 @@ class PhysicsWorld final : public SceneSystem {
   bool RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
                        int layerMask, bool hitTriggers);
 
-  /// RayHitsCollider for each ray of `rays` in turn, the answers in `hits` (its storage is
-  /// reused); the world is brought up to date once for the batch.
-  void RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays, int layerMask,
-                       bool hitTriggers, std::vector<uint8_t>& hits);
-
   /// CPU time the world has spent stepping while timing was on, for benchmarks.
   struct Timings {
     /// Seconds inside Step: edits, pose syncs, sweeps, Bullet's step, pulls and messages.
