@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (!window.Open(windowSettings, error))
       return Fault(error);
+    // Without a sound output the game is played silent.
+    if (!window.StartSound(session.Audio(), error))
+      std::fprintf(stderr, "arena: %s; playing without sound\n", error.c_str());
 
     // A capture (a screenshot, or a set number of frames) steps by --dt like arena-sim, so the
     // same command line gives the same picture.

@@ -119,8 +119,9 @@ extern "C" {
 /// player and enemies, ...), `localPlayerHasBody`, `screen` (the shown texts and buttons in
 /// page pixels), `touches` (the page's most recent touch changes as the game got them: `frame`,
 /// `finger`, `phase`, `position` in reference pixels), `page` (the canvas's size in page
-/// pixels), `pixelRatio` (framebuffer pixels per page pixel) and `paused`. Null before the
-/// game runs.
+/// pixels), `pixelRatio` (framebuffer pixels per page pixel), `paused` and `sound` (`context`:
+/// the page's audio "running", "suspended", "closed" or "none"; `muted`; the `music` loop
+/// playing; the `lastCue` raised). Null before the game runs.
 EMSCRIPTEN_KEEPALIVE const char* arena_state() {
   WebGame* game = Running().get();
   if (!game)
@@ -140,6 +141,11 @@ EMSCRIPTEN_KEEPALIVE const char* arena_state() {
   state["page"] = nlohmann::json::array({page.x, page.y});
   state["pixelRatio"] = game->window.PixelRatio();
   state["paused"] = game->window.Paused();
+  engine::Audio& audio = game->session.Audio();
+  state["sound"] = {{"context", game->window.SoundState()},
+                    {"muted", audio.Muted()},
+                    {"music", audio.Music()},
+                    {"lastCue", audio.LastRaised()}};
   game->answer = state.dump();
   return game->answer.c_str();
 }
@@ -212,6 +218,9 @@ int main() {
     ShowFault(error);
     return 1;
   }
+  // Without Web Audio the game is played silent.
+  if (!game.window.StartSound(game.session.Audio(), error))
+    std::fprintf(stderr, "arena-web: %s; playing without sound\n", error.c_str());
   game.window.Run(
       game.session.Scene(), game.session.Assets().Source(),
       [&game](float dt, const std::vector<engine::Touch>& touches) { game.Frame(dt, touches); });

@@ -7,11 +7,11 @@ cmake_policy(VERSION 3.25)
 include("${TABLE}")
 
 # Library headers that only one layer may include: Bullet stays inside physics, the window's
-# libraries inside the window layer.
+# libraries (OpenAL, the browser's sound, among them) inside the window layer.
 set(PRIVATE_HEADER_FAMILIES bullet window)
 set(bullet_PATTERN "^(bt[A-Za-z0-9_]*\\.h|BulletCollision/|BulletDynamics/|LinearMath/)")
 set(bullet_LAYERS engine/physics)
-set(window_PATTERN "^(SDL[A-Za-z0-9_]*\\.h|SDL2/|epoxy/|GLES[0-9]/|imgui)")
+set(window_PATTERN "^(SDL[A-Za-z0-9_]*\\.h|SDL2/|epoxy/|GLES[0-9]/|imgui|AL/)")
 set(window_LAYERS engine/platform)
 
 function(layer_of path out)

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UITypes.h"
@@ -12,6 +13,7 @@ void RegisterEngineTypes() {
   RegisterAnimTypes();
   RegisterRenderTypes();
   RegisterUITypes();
+  RegisterAudioTypes();
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "game/hazards/HazardTypes.h"
 #include "game/hud/HudTypes.h"
 #include "game/match/MatchTypes.h"
+#include "game/sound/SoundTypes.h"
 #include "game/util/UtilTypes.h"
 
 void RegisterGameTypes() {
@@ -16,4 +17,5 @@ void RegisterGameTypes() {
   RegisterHazardTypes();
   RegisterMatchTypes();
   RegisterHudTypes();
+  RegisterSoundTypes();
 }

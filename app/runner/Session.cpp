@@ -38,6 +38,23 @@ std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 #endif
 }
 
+// The settings store: beside the progress store on the desktop, under keys of their own in the
+// browser's storage. None when the progress store cannot be used at all: the game then plays
+// with the default settings.
+std::unique_ptr<engine::PrefsStore> OpenSettings(const engine::PrefsStore& progress) {
+#if defined(__EMSCRIPTEN__)
+  (void)progress;
+  return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage());
+#else
+  const auto* store = dynamic_cast<const engine::SqlitePrefs*>(&progress);
+  if (!store || !store->IsOpen())
+    return nullptr;
+  const std::filesystem::path beside =
+      std::filesystem::path(store->Path()).parent_path() / "settings.sqlite";
+  return std::make_unique<engine::SqlitePrefs>(beside.string());
+#endif
+}
+
 engine::TouchPhase PhaseOf(const std::string& name) {
   if (name == "began")
     return engine::TouchPhase::Began;
@@ -73,8 +90,11 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
   assets_ = std::make_unique<engine::AssetDatabase>(
       std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
   prefs_ = OpenStore(options_);
+  settings_ = OpenSettings(*prefs_);
+  audio_ = std::make_unique<engine::Audio>(settings_.get());
   scene_ = std::make_unique<engine::Scene>();
   scene_->prefs = prefs_.get();
+  scene_->audio = audio_.get();
   assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
   GameBridge::Configure(*scene_, options_);
   if (options_.autoplay) {
@@ -137,6 +157,7 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
   }
   scene_->input.SetTouches(frameTouches_);
   scene_->Step(dt, [this] { RunDueCommands(); });
+  audio_->Pump();
   if (autoplayer_)
     WatchAutoplay();
 }

@@ -10,6 +10,7 @@
 #include "app/runner/Options.h"
 #include "app/runner/Script.h"
 #include "app/runner/TouchFeeder.h"
+#include "engine/audio/Audio.h"
 #include "engine/content/AssetDatabase.h"
 #include "engine/core/Scene.h"
 #include "engine/prefs/PrefsStore.h"
@@ -30,6 +31,8 @@ class Session {
   /// The seed the run plays: the option's, or a fresh one.
   uint64_t Seed() const { return seed_; }
   engine::PrefsStore& Prefs() { return *prefs_; }
+  /// The game's sound (silent until a window attaches a device to it).
+  engine::Audio& Audio() { return *audio_; }
   /// The content the scene was loaded from (the window reads texture files through it).
   engine::AssetDatabase& Assets() { return *assets_; }
   /// Whether the run kept its progress: the store opened and none of its saves failed.
@@ -38,7 +41,8 @@ class Session {
   /// far more time than a match takes); empty while it can. Such a run is Finished.
   const std::string& Stalled() const { return stalled_; }
 
-  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
+  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step, and
+  /// the sound's share of the frame.
   /// `liveTouches` (the window's) join the scripted ones.
   void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
   /// Whether the run is over (time, quit, last command passed, matches played, stalled); a run
@@ -73,6 +77,9 @@ class Session {
   double autoplayPatience_ = 0;  // how long it waits for the next, seconds of game time
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::PrefsStore> prefs_;
+  // Settings (the mute switch) are kept apart from the progress.
+  std::unique_ptr<engine::PrefsStore> settings_;
+  std::unique_ptr<engine::Audio> audio_;
   std::unique_ptr<engine::Scene> scene_;
 };
 

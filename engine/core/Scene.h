@@ -17,6 +17,7 @@
 
 namespace engine {
 
+class Audio;
 class PrefsStore;
 
 /// A subsystem the frame function drives in its physics step (the physics world).
@@ -49,6 +50,9 @@ class Scene {
   LayerTable layers;
   /// The persistent store the game saves progress in (set by the runner or the test).
   PrefsStore* prefs = nullptr;
+  /// The game's sound, which components raise cues through (set by the runner or the test;
+  /// none: silence).
+  Audio* audio = nullptr;
 
   /// A new active object with no components, at the top of the scene or under `parent`.
   SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -71,6 +75,17 @@ class Scene {
       if (root->destroying_)
         continue;
       if (T* t = root->GetComponentInChildren<T>(includeInactive))
+        return t;
+    }
+    return nullptr;
+  }
+  /// The first T in hierarchy order over the top-level objects for which `test(T&)` holds.
+  template <class T, class Test>
+  T* FindFirstWhere(const Test& test, bool includeInactive = false) const {
+    for (SceneObject* root : roots_) {
+      if (root->destroying_)
+        continue;
+      if (T* t = root->FindInChildren<T>(test, includeInactive))
         return t;
     }
     return nullptr;

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
+#include "engine/platform/BrowserAudio.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/platform/Gl.h"
 #include "engine/platform/ResolutionGovernor.h"
@@ -60,7 +62,7 @@ constexpr double kMinPixelRatio = 1.0;
 constexpr double kDenseScreenRatio = 2.0;
 // A phone draws a shadow map a quarter the size of the desktop's, read once per pixel instead
 // of nine times: on its small screen the shadows look the same, at a fraction of the fill.
-constexpr RenderQuality kPhoneQuality{1024, 1};
+constexpr RenderQuality kPhoneQuality{1024, 1, 1};
 // Frames whose times are kept (ten seconds at 60 fps).
 constexpr size_t kFrameHistory = 600;
 // Finger devices: the mouse is one finger of its own, touches carry the page's identifiers.
@@ -77,6 +79,8 @@ struct BrowserWindow::Impl {
   bool contextLost = false;
   std::unique_ptr<ScreenPainter> painter;
   TouchInput input;
+  std::unique_ptr<BrowserAudioDevice> sound;
+  Audio* audio = nullptr;
   FramePacer pacer;
   ResolutionGovernor governor{kMaxPixelRatio, kMinPixelRatio};
   double pixelRatio = 1;
@@ -114,6 +118,8 @@ struct BrowserWindow::Impl {
 
 BrowserWindow::Impl::~Impl() {
   emscripten_html5_remove_all_event_listeners();
+  if (audio)
+    audio->Detach();
   StopGl();
   if (ImGui::GetCurrentContext())
     ImGui::DestroyContext();
@@ -230,6 +236,9 @@ EM_BOOL BrowserWindow::Impl::OnTouch(int type, const EmscriptenTouchEvent* e, vo
         break;
       case EMSCRIPTEN_EVENT_TOUCHEND:
         w.input.FingerUp(key, point);
+        // A lifted finger is a gesture that lets the page's audio start.
+        if (w.sound)
+          w.sound->Resume();
         break;
       default:
         w.input.FingerCancel(key);
@@ -256,6 +265,8 @@ EM_BOOL BrowserWindow::Impl::OnMouse(int type, const EmscriptenMouseEvent* e, vo
     w.input.FingerMove(key, point);
   } else if (e->button == 0) {
     w.input.FingerUp(key, point);
+    if (w.sound)
+      w.sound->Resume();
   }
   return EM_FALSE;
 }
@@ -331,6 +342,22 @@ bool BrowserWindow::Open(const std::string& canvasSelector, const std::string& f
   emscripten_set_webglcontextlost_callback(target, &w, EM_TRUE, &Impl::OnContextLost);
   emscripten_set_webglcontextrestored_callback(target, &w, EM_TRUE, &Impl::OnContextRestored);
   return true;
+}
+
+bool BrowserWindow::StartSound(Audio& audio, std::string& error) {
+  Impl& w = *impl_;
+  auto sound = std::make_unique<BrowserAudioDevice>();
+  if (!sound->Open(error))
+    return false;
+  // Attaching leaves the device played through before, which may then go.
+  audio.Attach(*sound);
+  w.sound = std::move(sound);
+  w.audio = &audio;
+  return true;
+}
+
+std::string BrowserWindow::SoundState() const {
+  return impl_->sound ? impl_->sound->State() : "none";
 }
 
 void BrowserWindow::Run(Scene& scene, const ContentSource& content, FrameStep step) {

@@ -10,6 +10,7 @@
 #include "engine/ui/ReferenceScreen.h"
 
 namespace engine {
+class Audio;
 class ContentSource;
 class Scene;
 }  // namespace engine
@@ -28,11 +29,11 @@ struct FrameTimes {
 
 /// The game in a browser page (browser builds only): a WebGL 2 context on the page's canvas,
 /// drawn by the same screen painter as the desktop window; touches and the mouse (as one
-/// finger) from the canvas in reference pixels; a requestAnimationFrame loop stepping the game
-/// at its target frame rate; game time stops while the page is hidden, frozen or put away
-/// (visibilitychange, freeze, pagehide) and resumes on the next touch. The canvas's pixels
-/// follow its size on the page and the device's pixel ratio, lowered on a device too slow for
-/// the frame rate at full resolution.
+/// finger) from the canvas in reference pixels; sound through Web Audio, started by the first
+/// touch; a requestAnimationFrame loop stepping the game at its target frame rate; game time
+/// stops while the page is hidden, frozen or put away (visibilitychange, freeze, pagehide) and
+/// resumes on the next touch. The canvas's pixels follow its size on the page and the device's
+/// pixel ratio, lowered on a device too slow for the frame rate at full resolution.
 ///
 /// The page tells it, read every frame: `Module.safeArea`, the safe-area insets [left, top,
 /// right, bottom] in page pixels (a notch, rounded corners), which the screens are kept clear
@@ -52,6 +53,13 @@ class BrowserWindow {
   /// ImGui and the renderer on it and listens to the page's input; the game's fonts are read
   /// from `fontDir`. False with `error` set when the browser offers no WebGL 2.
   bool Open(const std::string& canvasSelector, const std::string& fontDir, std::string& error);
+
+  /// Plays `audio` through the page's Web Audio from now on; the first touch or click lets it
+  /// run (browsers hold a page's sound until then). False, with `error` saying why, when the
+  /// browser has no audio (the game goes on silent).
+  bool StartSound(Audio& audio, std::string& error);
+  /// The state of the page's audio: "running", "suspended", "closed" or "none" (no sound).
+  std::string SoundState() const;
 
   /// Hands the frames to the browser and returns to it: from now on every animation frame
   /// that is due steps the game (not while paused) and draws `scene`. `content` serves texture

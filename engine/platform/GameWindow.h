@@ -12,6 +12,7 @@
 #include "engine/render/Texture.h"
 
 namespace engine {
+class Audio;
 class ContentSource;
 class Scene;
 }  // namespace engine
@@ -26,6 +27,8 @@ struct WindowSettings {
   int height = 960;
   /// Never shown (benchmarks draw into it all the same).
   bool hidden = false;
+  /// How finely the scene is drawn.
+  RenderQuality quality;
 };
 
 /// How the main loop runs.
@@ -43,8 +46,8 @@ struct LoopSettings {
 enum class LoopEnd { Closed, FramesDone, Finished };
 
 /// The game's window: an SDL2 window with an OpenGL 3.3 core context, the scene renderer, the
-/// UI drawn with Dear ImGui, touch and mouse input, pausing when the app loses focus, and the
-/// debug inspector on F1. It is the only place that knows SDL, OpenGL and ImGui.
+/// UI drawn with Dear ImGui, touch and mouse input, sound, pausing when the app loses focus, and
+/// the debug inspector on F1. It is the only place that knows SDL, OpenGL and ImGui.
 class GameWindow {
  public:
   /// Steps the game by one frame of `dt` seconds with the window's touches (reference pixels).
@@ -60,6 +63,10 @@ class GameWindow {
   /// Opens the window and its GL context. False with `error` set when there is no display or no
   /// suitable GL.
   bool Open(const WindowSettings& settings, std::string& error);
+
+  /// Plays `audio` through the default sound output from now on, held still while the game is
+  /// paused. False, with `error` saying why, when there is no output (the game goes on silent).
+  bool StartSound(Audio& audio, std::string& error);
 
   /// Runs the main loop over `scene` until the window closes, `finished` says so or the frames
   /// of `settings` are done: events, one game step (none while paused), drawing, presenting,

@@ -6,9 +6,12 @@
 // resumes it; a swipe reaches the game as one finger (and moves the local player once it is a
 // physics body), and so does a mouse drag; the frame times the page measured are printed; a
 // screenshot shows real content; a win (through the page's test hook) is kept across a reload;
-// the page writes its seed in its console and ?seed=N plays that seed's roster again. Offline, a reload starts from the cache (its time is printed) and plays a match; a new build
-// at the same address replaces the cached one on the next visits, keeping the progress, and a
-// build the server holds only half of changes nothing. With emulated safe-area insets the Play
+// the page's sound waits for the first touch, the phone vibrates when the local player dies
+// and when a match is won, and the menu's switch silences both, kept under a key of its own;
+// the page writes its seed in its console and ?seed=N plays that seed's roster again. Offline,
+// a reload starts from the cache (its time is printed) and plays a match; a new build at the
+// same address replaces the cached one on the next visits, keeping the progress, and a build
+// the server holds only half of changes nothing. With emulated safe-area insets the Play
 // button and the HUD's texts lie inside the safe area; a phone held sideways shows the notice
 // over the paused game, and a desktop browser does not. Prints one line per check and a
 // closing "N passed, N failed" line; exits 1 when a check fails.
@@ -190,6 +193,11 @@ async function main() {
     hasTouch: true,
   });
   try {
+    // Vibrations are recorded, as a phone would play them.
+    await context.addInitScript(() => {
+      window.arenaVibrations = [];
+      navigator.vibrate = (pattern) => { window.arenaVibrations.push(pattern); return true; };
+    });
     const pageErrors = [];
     // The seed of each page load, as the page writes it in its console.
     const seedLines = [];
@@ -302,6 +310,15 @@ async function main() {
     const label = s.screen.texts.find((t) => /^LEVEL \d+$/.test(t.text));
     check(label?.text === 'LEVEL 1', 'the menu shows LEVEL 1', `state ${s.state}`);
 
+    // A phone's browser holds a page's sound until a touch; headless chromium does not, so the
+    // test holds it as a phone would, and the first touch must let it go.
+    await page.evaluate(() => window.AL.currentCtx.audioCtx.suspend());
+    const held = await until(() => window.arenaState().sound.context === 'suspended',
+      'the page\'s sound to be held');
+    s = await state();
+    check(held && s.sound.music === 'menu', 'the page\'s sound waits for a touch',
+      `audio ${s.sound.context}, music ${s.sound.music}`);
+
     // Play.
     const play = s.screen.buttons.find((b) => b.object === 'PlayButton');
     if (!check(!!play, 'the menu shows the Play button'))
@@ -311,6 +328,11 @@ async function main() {
     const playing = await until(() => window.arenaState().state === 'Playing', 'Playing');
     s = await state();
     check(playing, 'a tap on Play starts a match', `state ${s.state}`);
+    await until(() => window.arenaState().sound.context === 'running', 'the sound to run');
+    s = await state();
+    check(s.sound.context === 'running' && s.sound.music === 'match' && s.sound.lastCue !== '',
+      'the tap starts the sound, and the match its music',
+      `audio ${s.sound.context}, music ${s.sound.music}, last cue ${s.sound.lastCue}`);
     const rosterOf = (st) => st.enemies.map((e) => [e.displayName, e.flag, e.skin].join(' '));
     const firstRoster = rosterOf(s);
 
@@ -446,6 +468,9 @@ async function main() {
     const stored = await page.evaluate(() => localStorage.getItem('progress_level'));
     check(answer === '' && saved && stored === '2', 'a won match advances and stores the level',
       `progress_level ${stored}`);
+    const wonBuzz = await page.evaluate(() => window.arenaVibrations);
+    check(JSON.stringify(wonBuzz.at(-1)) === '[40,60,80]', 'the phone vibrates for the win',
+      JSON.stringify(wonBuzz));
     await page.unroute('**/arena.data');
     await page.reload();
     await until(() => window.arenaState && window.arenaState() !== null, 'the reloaded game', 60000);
@@ -456,6 +481,37 @@ async function main() {
       s.screen.texts.some((t) => t.text === 'LEVEL 2'), 'a reload keeps the progress',
     `level ${s.progress?.currentLevel}`);
 
+    // Vibrations: one for the local player's death; none once the menu's switch mutes the game.
+    const tapButton = async (name) => {
+      const b = (await state()).screen.buttons.find((x) => x.object === name);
+      if (b)
+        await page.touchscreen.tap(b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2);
+      return !!b;
+    };
+    const dieInAMatch = async () => {
+      await tapButton('PlayButton');
+      await until(() => window.arenaState().state === 'Playing', 'Playing');
+      await page.evaluate(() => window.arenaCommand('kill local'));
+      await until(() => window.arenaState().screen.buttons.some((b) => b.object === 'PlayButton'),
+        'the menu after the defeat');
+      return page.evaluate(() => window.arenaVibrations);
+    };
+    const died = await dieInAMatch();
+    check(JSON.stringify(died.at(-1)) === '[200]', 'the phone vibrates when the local player dies',
+      JSON.stringify(died));
+    const switched = await tapButton('Sound Toggle') &&
+      await until(() => window.arenaState().sound.muted, 'the sound to be muted');
+    s = await state();
+    const keys = await page.evaluate(() => Object.keys(localStorage).sort());
+    check(switched && s.sound.muted &&
+      await page.evaluate(() => localStorage.getItem('settings_muted')) === '1' &&
+      JSON.stringify(keys) === JSON.stringify(
+        ['progress_isNewSkin', 'progress_level', 'progress_skin', 'settings_muted']),
+    'the menu\'s sound switch mutes, kept under its own key beside the three of the progress',
+    keys.join(', '));
+    const mutedBuzzes = await dieInAMatch();
+    check(mutedBuzzes.length === died.length, 'muted, the phone does not vibrate',
+      `${mutedBuzzes.length - died.length} more`);
     // The first visit's seed in the address plays its roster again.
     await page.goto(`${url}?test&seed=${firstSeed}`);
     await until(() => window.arenaState && window.arenaState() !== null, 'the seeded game', 60000);

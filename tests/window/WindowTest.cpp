@@ -114,8 +114,8 @@ SimResult WindowTest::RunArena(const std::vector<std::string>& args) {
   std::string cmd =
       "cd " + ShellQuote(dir.Path()) +
       " && env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 DISPLAY=" + ShellQuote(server->Display()) +
-      " ASAN_OPTIONS=" + ShellQuote(sanitizer) + " " + ShellQuote(ARENA_PATH) + " --prefs " +
-      ShellQuote(dir.File("prefs.sqlite"));
+      " " + soundEnvironment + " ASAN_OPTIONS=" + ShellQuote(sanitizer) + " " +
+      ShellQuote(ARENA_PATH) + " --prefs " + ShellQuote(dir.File("prefs.sqlite"));
   for (const std::string& a : args)
     cmd.append(" ").append(ShellQuote(a));
   cmd += " >" + ShellQuote(dir.File("out")) + " 2>" + ShellQuote(dir.File("err")) + " </dev/null";

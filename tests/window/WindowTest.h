@@ -79,6 +79,8 @@ class WindowTest : public ::testing::Test {
 
   TempDir dir;
   std::unique_ptr<XvfbServer> server;
+  /// Where arena's sound goes: SDL's silent driver unless a test listens (SDL_AUDIODRIVER=disk).
+  std::string soundEnvironment = "SDL_AUDIODRIVER=dummy";
 };
 
 }  // namespace arena::testing

@@ -115,6 +115,49 @@ def shade(name, width, height):
     write_png(name, width, height, pixel)
 
 
+def segment_distance(x, y, ax, ay, bx, by):
+    """How far (x, y) lies from the segment a-b."""
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(x - ax - t * dx, y - ay - t * dy)
+
+
+def convex_distance(x, y, points):
+    """How far (x, y) lies inside a convex polygon given clockwise on screen (y down)."""
+    inside = float("inf")
+    for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+        ex, ey = bx - ax, by - ay
+        inside = min(inside, ((x - ax) * ey - (y - ay) * ex) / math.hypot(ex, ey))
+    return inside
+
+
+def speaker(name, size, sound_on):
+    """A loudspeaker: with two sound waves when on, with a cross beside it when muted."""
+    s = size
+    body = [(0.14 * s, 0.39 * s), (0.14 * s, 0.61 * s), (0.32 * s, 0.61 * s), (0.32 * s, 0.39 * s)]
+    cone = [(0.30 * s, 0.39 * s), (0.30 * s, 0.61 * s), (0.54 * s, 0.82 * s), (0.54 * s, 0.18 * s)]
+    stroke = 0.06 * s
+
+    def pixel(x, y):
+        a = max(coverage(convex_distance(x, y, body)), coverage(convex_distance(x, y, cone)))
+        if sound_on:
+            r = math.hypot(x - 0.5 * s, y - 0.5 * s)
+            angle = abs(math.degrees(math.atan2(y - 0.5 * s, x - 0.5 * s)))
+            for radius in (0.2 * s, 0.34 * s):
+                ring = stroke / 2 - abs(r - radius)
+                ends = math.radians(48 - angle) * radius
+                a = max(a, coverage(min(ring, ends)))
+        else:
+            arm = 0.11 * s
+            cx, cy = 0.76 * s, 0.5 * s
+            for sx in (-1, 1):
+                d = segment_distance(x, y, cx - arm, cy - sx * arm, cx + arm, cy + sx * arm)
+                a = max(a, coverage(stroke / 2 - d))
+        return 1, 1, 1, a
+
+    write_png(name, size, size, pixel)
+
+
 if __name__ == "__main__":
     rounded("button.png", 640, 200, 100, lip=0.14)
     rounded("panel.png", 900, 420, 64)
@@ -125,3 +168,5 @@ if __name__ == "__main__":
     disc("glow.png", 256, soft=1.0)
     rays("rays.png", 512, 12)
     shade("shade.png", 8, 128)
+    speaker("sound_on.png", 128, True)
+    speaker("sound_off.png", 128, False)

@@ -1,0 +1,150 @@
+// The game's sound service: cues by name, counted with or without a device; the bank made at
+// the device's rate, the music made a piece a frame; muting kept in the settings; vibrations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/Mixer.h"
+#include "engine/core/Log.h"
+#include "engine/prefs/PrefsStore.h"
+
+namespace {
+
+using engine::Audio;
+
+// A device without a thread: each Pump takes the next block of the mix.
+class BlockDevice : public engine::AudioDevice {
+ public:
+  int SampleRate() const override { return 8000; }
+  void Start(engine::Mixer& mixer) override { mixer_ = &mixer; }
+  void Stop() override { mixer_ = nullptr; }
+  void Pump() override {
+    if (!mixer_)
+      return;
+    block.assign(800 * 2, 1.0f);
+    mixer_->Render(block.data(), 800);
+  }
+  void Vibrate(const std::vector<int>& pattern) override { vibrations.push_back(pattern); }
+
+  bool Silent() const {
+    return std::all_of(block.begin(), block.end(), [](float x) { return x == 0; });
+  }
+
+  std::vector<float> block;
+  std::vector<std::vector<int>> vibrations;
+
+ private:
+  engine::Mixer* mixer_ = nullptr;
+};
+
+std::shared_ptr<engine::SoundBank> TestBank() {
+  auto bank = std::make_shared<engine::SoundBank>();
+  engine::Sound beep;
+  beep.name = "beep";
+  beep.voices.resize(1);
+  beep.voices[0].duration = 0.3f;
+  beep.voices[0].sustain = 1;
+  beep.vibrate = {40};
+  bank->sounds.push_back(beep);
+  engine::Sound tune;
+  tune.name = "tune";
+  tune.beats = 2;
+  tune.voices.resize(1);
+  tune.voices[0].sustain = 1;
+  tune.voices[0].notes = "A4 C5";
+  bank->music.push_back(tune);
+  return bank;
+}
+
+TEST(Audio, CountsCuesWithoutADeviceAndReportsAnUnknownNameOnce) {
+  engine::Log::Capture log;
+  Audio audio;
+  audio.Play("beep");  // no bank yet: counted, nothing to look up
+  audio.UseBank(TestBank());
+  audio.Play("beep");
+  audio.Play("nothing");
+  audio.Play("nothing");
+  audio.PlayMusic("tune");
+  EXPECT_EQ(audio.Raised("beep"), 2);
+  EXPECT_EQ(audio.Raised("nothing"), 2);
+  EXPECT_EQ(audio.LastRaised(), "nothing");
+  EXPECT_EQ(audio.Music(), "tune");
+  EXPECT_EQ(log.ErrorTexts(),
+            std::vector<std::string>{"audio: the sound bank has no sound named \"nothing\""});
+  EXPECT_FALSE(audio.HasDevice());
+}
+
+TEST(Audio, KeepsTheMuteSwitchInItsSettings) {
+  engine::MemoryPrefs settings;
+  {
+    Audio audio(&settings);
+    EXPECT_FALSE(audio.Muted());
+    audio.SetMuted(true);
+  }
+  EXPECT_EQ(settings.GetInt(Audio::kMutedKey), 1);
+  EXPECT_EQ(settings.SaveCount(), 1);
+  EXPECT_EQ(settings.Values().size(), 1u);
+  Audio again(&settings);
+  EXPECT_TRUE(again.Muted());
+  again.SetMuted(false);
+  EXPECT_EQ(settings.GetInt(Audio::kMutedKey), 0);
+}
+
+TEST(Audio, PlaysThroughADeviceAndVibratesWithTheCue) {
+  BlockDevice device;  // outlives the sound played through it
+  Audio audio;
+  audio.UseBank(TestBank());
+  audio.Attach(device);
+  audio.Pump();
+  EXPECT_TRUE(device.Silent());
+  audio.Play("beep");
+  audio.Pump();
+  EXPECT_FALSE(device.Silent());
+  EXPECT_EQ(device.vibrations, std::vector<std::vector<int>>{{40}});
+  audio.Detach();
+  EXPECT_FALSE(audio.HasDevice());
+}
+
+TEST(Audio, MutedItIsSilentAndStill) {
+  BlockDevice device;
+  Audio audio;
+  audio.UseBank(TestBank());
+  audio.SetMuted(true);
+  audio.Attach(device);
+  audio.PlayMusic("tune");
+  audio.Play("beep");
+  for (int i = 0; i < 20; ++i) {
+    audio.Pump();
+    EXPECT_TRUE(device.Silent());
+  }
+  EXPECT_TRUE(device.vibrations.empty());
+  EXPECT_EQ(audio.Raised("beep"), 1);
+}
+
+TEST(Audio, TheMusicRaisedBeforeTheDevicePlaysOnceItIsMade) {
+  BlockDevice device;
+  Audio audio;
+  audio.UseBank(TestBank());
+  audio.PlayMusic("tune");
+  audio.Attach(device);
+  int frames = 0;
+  while (!audio.MusicReady() && frames < 100) {
+    audio.Pump();
+    ++frames;
+  }
+  ASSERT_TRUE(audio.MusicReady());
+  for (int i = 0; i < 5; ++i)
+    audio.Pump();
+  EXPECT_FALSE(device.Silent());
+  audio.StopMusic();
+  EXPECT_EQ(audio.Music(), "");
+  for (int i = 0; i < 15; ++i)  // the fade out
+    audio.Pump();
+  EXPECT_TRUE(device.Silent());
+}
+
+}  // namespace
