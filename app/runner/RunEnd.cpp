@@ -31,6 +31,8 @@ int EndRun(const std::string& program, Session& session, bool logIsOutput) {
     fault(session.Stalled());
   if (!session.ProgressSaved())
     fault("progress was not saved (the store's error lines above say why)");
+  if (!session.SettingsSaved())
+    fault("the sound setting was not saved (the store's error lines above say why)");
   return status;
 }
 
