@@ -4,6 +4,9 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <string>
+
+#include "engine/content/ContentLimits.h"
 
 namespace engine::platform {
 
@@ -27,6 +30,15 @@ PixelBuffer DecodeImage(const std::string& bytes, std::string& error) {
   int width = 0;
   int height = 0;
   int channels = 0;
+  // The header alone says how large the picture is, before anything is decoded.
+  constexpr int kMaxSide = content_limits::kMaxPictureSide;
+  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &width, &height, &channels) &&
+      (width > kMaxSide || height > kMaxSide)) {
+    error = "the picture is " + std::to_string(width) + "x" + std::to_string(height) +
+            " pixels, larger than " + std::to_string(kMaxSide) + " on a side";
+    return out;
+  }
   stbi_uc* data =
       stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                             static_cast<int>(bytes.size()), &width, &height, &channels, 4);
