@@ -121,7 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
                        c.Write("levels/level01.json", level.dump());
                      },
                      "levels/level01.json: /time: time 3e+38 is above the limit of 3600 "
-                     "seconds"}),
+                     "seconds"},
+        HostileLevel{"SoundThatNeverEnds",
+                     [](const ContentCopy& c) {
+                       Json bank = Json::parse(
+                           arena::testing::ReadFile(c.File("assets/audio/sounds.json")));
+                       bank["sounds"][0]["voices"][0]["duration"] = 1e30;
+                       c.Write("assets/audio/sounds.json", bank.dump());
+                     },
+                     "assets/audio/sounds.json: /sounds/0/voices/0/duration: time 1e+30 is above "
+                     "the limit of 3600 seconds"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NothingToPlay {
