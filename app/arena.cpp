@@ -1,6 +1,7 @@
 // arena: the game in a window. The same content, options and scripts as arena-sim, with the
 // frame duration taken from the clock, touches from the mouse and the touch screen, and a
 // picture on screen (or in a PNG with --screenshot).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "app/runner/CommandLine.h"
 #include "app/runner/RunEnd.h"
 #include "app/runner/Session.h"
+#include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 #include "engine/platform/GameWindow.h"
@@ -63,13 +65,22 @@ int main(int argc, char** argv) {
         [&session, runEnds] { return runEnds && session.Finished(); }, loop);
     std::fflush(stdout);
 
+    // A screenshot that fails still leaves the report and the store's verdict to come.
+    int status = 0;
     if (options.screenshotFile) {
-      if (end == engine::platform::LoopEnd::Closed)
-        return Fault("the window closed before the screenshot was taken");
-      if (!engine::platform::WritePng(*options.screenshotFile, window.Captured()))
-        return Fault("cannot write the screenshot to " + *options.screenshotFile);
+      const std::string png = end == engine::platform::LoopEnd::Closed
+                                  ? std::string()
+                                  : engine::platform::EncodePng(window.Captured());
+      std::string error;
+      if (end == engine::platform::LoopEnd::Closed) {
+        status = Fault("the window closed before the screenshot was taken");
+      } else if (png.empty()) {
+        status = Fault("no frame was captured for the screenshot");
+      } else if (!arena::WriteTextFile(*options.screenshotFile, png, error)) {
+        status = Fault("cannot write the screenshot to " + *options.screenshotFile + ": " + error);
+      }
     }
-    return arena::EndRun("arena", session, false);
+    return std::max(status, arena::EndRun("arena", session, false));
   } catch (const engine::ContentError& e) {
     return Fault(std::string("content fault: ") + e.what());
   }

@@ -66,13 +66,20 @@ PixelBuffer ReadImage(const ContentSource& content, const std::string& path, std
   return pixels;
 }
 
-bool WritePng(const std::string& file, const PixelBuffer& pixels) {
+std::string EncodePng(const PixelBuffer& pixels) {
   if (pixels.Empty())
-    return false;
+    return {};
   std::vector<uint8_t> topDown = pixels.rgba;
   FlipRows(topDown, pixels.width, pixels.height);
-  return stbi_write_png(file.c_str(), pixels.width, pixels.height, 4, topDown.data(),
-                        pixels.width * 4) != 0;
+  std::string bytes;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &bytes, pixels.width, pixels.height, 4, topDown.data(),
+                              pixels.width * 4))
+    return {};
+  return bytes;
 }
 
 }  // namespace engine::platform

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <fstream>
+
 #include "tests/fixtures/SimRun.h"
 
 namespace {
@@ -24,7 +26,9 @@ PixelBuffer BottomUpStripes() {
 TEST(ImageFile, PngKeepsTheBottomRowAtTheBottom) {
   arena::testing::TempDir dir;
   const std::string file = dir.File("stripes.png");
-  ASSERT_TRUE(engine::platform::WritePng(file, BottomUpStripes()));
+  const std::string png = engine::platform::EncodePng(BottomUpStripes());
+  ASSERT_FALSE(png.empty());
+  std::ofstream(file, std::ios::binary) << png;
 
   engine::DirectorySource content(dir.Path());
   std::string error;
