@@ -39,11 +39,12 @@ constexpr size_t kEchoChunk = 16384;
 // Adding a rendered sounding again costs about this much less than rendering it.
 constexpr size_t kAddCost = 8;
 // The longest a sound lasts (a loop, a voice's sounding, the start of its last note), seconds,
-// and the most notes (and times through a row) it plays: a bank may ask for hours, or for a row
-// of steps so short that it takes no time at all, and every sound is made at start-up and held
-// in memory.
+// the most notes it plays and the most steps of its rows it reads: a bank may ask for hours, or
+// for a row of steps so short that it takes no time at all, and every sound is made at start-up
+// and held in memory.
 constexpr double kMaxSoundSeconds = 60;
 constexpr size_t kMaxNotes = size_t{1} << 16;
+constexpr size_t kMaxSteps = size_t{1} << 22;
 // And the most its soundings may add up to, in soundings of the longest length: the work of
 // making it.
 constexpr double kMaxSoundings = 32;
@@ -550,6 +551,7 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
   };
 
   size_t soundingFrames = 0;
+  size_t stepsRead = 0;
   const auto full = [&] {
     return st.notes.size() >= kMaxNotes ||
            static_cast<double>(soundingFrames) >= kMaxSoundings * kMaxSoundSeconds * sampleRate;
@@ -579,12 +581,12 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
       continue;
     const double rowSeconds = static_cast<double>(rowSteps) * stepSeconds;
     // Once through the row, or in a loop as often as the loop holds it, within the limits.
-    size_t rows = 0;
     for (double rowStart = v.delay;; rowStart += rowSeconds) {
       double t = rowStart;
       for (const NoteStep& n : steps) {
         const double gate = n.length * stepSeconds;
-        if ((st.loop && t >= loopSeconds - 1e-9) || t >= kMaxSoundSeconds || full())
+        if ((st.loop && t >= loopSeconds - 1e-9) || t >= kMaxSoundSeconds || full() ||
+            ++stepsRead > kMaxSteps)
           break;
         if (!n.rest) {
           if (n.ownPitch)
@@ -596,7 +598,7 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
       }
       const double next = rowStart + rowSeconds;
       if (!st.loop || !(next < loopSeconds - 1e-9) || !(next > rowStart) || full() ||
-          ++rows >= kMaxNotes)
+          stepsRead > kMaxSteps)
         break;
     }
   }

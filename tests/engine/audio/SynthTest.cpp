@@ -182,6 +182,10 @@ TEST(SynthLimits, ASoundThatAsksTooMuchIsMadeWithinAMinute) {
   rests.notes = ". .";
   SoundVoice endless = tick;
   endless.step = 1e30f;
+  SoundVoice longRests = rests;
+  longRests.notes.clear();
+  for (int i = 0; i < 100000; ++i)
+    longRests.notes += ". ";
   SoundVoice crowd = held;
   crowd.notes = "x";
   crowd.step = 1e-3f;
@@ -191,6 +195,7 @@ TEST(SynthLimits, ASoundThatAsksTooMuchIsMadeWithinAMinute) {
            Case{"ALoopOfAThousandBeatsAtOneAMinute", sound(tick, 1, 1000), kMinute},
            Case{"ALoopOfStepsThatTakeNoTime", sound(tick, 3e38f, 3e38f), kMinute},
            Case{"ALoopOfRestsThatTakeNoTime", sound(rests, 3e38f, 3e38f), kMinute},
+           Case{"ALongRowOfRestsThatTakeNoTime", sound(longRests, 3e38f, 3e38f), kMinute},
            Case{"ALoopShorterThanAFrame", sound(held, 120, 1e-9f), 1},
            Case{"ANoteLongerThanAnyLoop", sound(endless, 120, 4), 2 * kLowRate},
            Case{"AMinuteOfNotesEachHeldForAnHour", sound(crowd, 60, 60), kMinute},
