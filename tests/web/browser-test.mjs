@@ -588,13 +588,18 @@ async function main() {
     // A new build at the same address: the next visit finds it and downloads it whole while
     // the installed game plays; once that game is closed, the next start runs the new build,
     // with the progress kept.
+    // Chromium (156) holds a page's update check for up to about a minute after the previous
+    // one, so the new build may be found only that long after the visit.
+    const updateDeadline = 150000;
     anotherBuild('next-build');
+    const visited = Date.now();
     await page.reload();
     await running();
     const downloaded = await until(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       return registration?.waiting !== null && registration?.waiting !== undefined;
-    }, 'the new build to be downloaded', 60000);
+    }, 'the new build to be downloaded', updateDeadline);
+    const downloadSeconds = ((Date.now() - visited) / 1000).toFixed(1);
     // The next start: the game's page closed, the waiting worker takes over (seen from a blank
     // page, which is no page of the game), and the game opens again.
     const blank = watch(await context.newPage());
@@ -627,7 +632,8 @@ async function main() {
       s.progress.currentLevel === levelBefore &&
       s.screen.texts.some((t) => t.text === `LEVEL ${levelBefore}`),
     'a new build replaces the cached one and keeps the progress',
-    `${firstCache} -> ${namesAfter.join(', ')}, level ${s.progress.currentLevel}`);
+    `${firstCache} -> ${namesAfter.join(', ')}, level ${s.progress.currentLevel}, downloaded ` +
+    `${downloadSeconds} s after the visit`);
 
     // Half of a build on the server (its bundle missing): the update fails and the installed
     // game stays as it is.
@@ -639,14 +645,15 @@ async function main() {
     await running();
     // Besides the page's own update check (which may still be on its way), one the test sees
     // through: the server's new worker is found, and its install fails.
-    const tried = await page.evaluate(async () => {
+    const tried = await page.evaluate(async (deadline) => {
       const registration = await navigator.serviceWorker.getRegistration();
+      const late = (answer) => new Promise((resolve) => setTimeout(resolve, deadline, answer));
       const found = new Promise((resolve) =>
         registration.addEventListener('updatefound', () => resolve(true), { once: true }));
-      const checked = await registration.update().then(() => 'done', (e) => e.message);
-      return { checked, found: await Promise.race([found,
-        new Promise((resolve) => setTimeout(resolve, 30000, false))]) };
-    });
+      const checked = await Promise.race([
+        registration.update().then(() => 'done', (e) => e.message), late('no answer')]);
+      return { checked, found: await Promise.race([found, late(false)]) };
+    }, updateDeadline);
     const settled = await noInstall();
     const waitingAfter = await page.evaluate(async () =>
       (await navigator.serviceWorker.getRegistration()).waiting !== null);
