@@ -160,7 +160,7 @@ void PhysicsWorld::Step(float dt) {
   const float fixed = scene_.time.fixedDeltaTime;
   ENGINE_ASSERT(fixed > 0 && std::isfinite(fixed),
                 "the fixed step is a positive number of seconds");
-  if (!(dt > 0))
+  if (!(dt > 0) || !(fixed > 0) || !std::isfinite(fixed))
     return;
   // Reading the clock is a system call: only a benchmark that asked for timings pays for it.
   const double start = timingOn_ ? CpuSeconds() : 0;
