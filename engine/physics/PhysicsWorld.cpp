@@ -78,9 +78,9 @@ namespace {
 
 /// Takes `record` out of its object's watch, where it must be.
 template <class Record>
-void EraseWatched(std::vector<Record*>& records, const Record* record, const char* invariant) {
+void EraseWatched(std::vector<Record*>& records, const Record* record) {
   const auto it = std::find(records.begin(), records.end(), record);
-  ENGINE_ASSERT(it != records.end(), invariant);
+  ENGINE_ASSERT(it != records.end(), "a registered record is in its object's watch");
   records.erase(it);
 }
 
@@ -222,7 +222,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
       other->parent = nullptr;
   }
   bodyOrder_.erase(std::remove(bodyOrder_.begin(), bodyOrder_.end(), b), bodyOrder_.end());
-  EraseWatched(watches_[b->watch].bodies, b, "a registered body is watched");
+  EraseWatched(watches_[b->watch].bodies, b);
   ReleaseWatch(b->watch);
   std::erase_if(bodyByObject_, [b](const BodyOfObject& e) { return e.body == b; });
   // A body that comes back starts at rest.
@@ -257,7 +257,7 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
   ENGINE_ASSERT(record != colliders_.end() && c->collider == &collider,
                 "a registered collider has its record");
   Detach(*c);
-  EraseWatched(watches_[c->watch].colliders, c, "a registered collider is watched");
+  EraseWatched(watches_[c->watch].colliders, c);
   ReleaseWatch(c->watch);
   collider.world_ = nullptr;
   collider.record_ = nullptr;
