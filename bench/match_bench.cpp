@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/runner/Session.h"
-#include "bench/AllocationCounter.h"
 #include "bench/BenchSupport.h"
+#include "engine/core/CountAllocations.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-using arena::bench::allocationCount;
+using engine::allocationCount;
 
 // Bullet allocates through its own hook, which these count.
 uint64_t bulletAllocations = 0;
@@ -163,11 +163,11 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
     const uint64_t allocations = allocationCount;
     const uint64_t bullet = bulletAllocations;
     if (traceFrames.count(f.frames))
-      arena::bench::onAllocation = &PrintStack;
+      engine::onAllocation = &PrintStack;
     const double start = arena::bench::CpuNow();
     session.Frame(dt);
     f.frameSeconds += arena::bench::CpuNow() - start;
-    arena::bench::onAllocation = nullptr;
+    engine::onAllocation = nullptr;
     const uint64_t frameAllocations = allocationCount - allocations;
     const uint64_t frameBulletAllocations = bulletAllocations - bullet;
     const bool steady = census() == before;
