@@ -84,7 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"FrameTooShortToAdvanceTime", {"--dt", "1e-50"}, "--dt needs seconds"},
         BadUsage{"NegativeSeconds", {"--seconds", "-1"}, "--seconds needs"},
         BadUsage{"ZeroMatches", {"--matches", "0"}, "--matches needs"},
-        BadUsage{"MissingScript", {"--script", "/nonexistent/script"}, "cannot read the script"}),
+        BadUsage{"MissingScript", {"--script", "/nonexistent/script"}, "cannot read the script"},
+        BadUsage{"NoSeeds", {"--balance", "--seeds", "0"}, "--seeds needs a count from 1"},
+        BadUsage{"LevelsBackwards", {"--balance", "--levels", "5-2"}, "--levels needs A-B"},
+        BadUsage{"SeedsWithoutBalance", {"--seeds", "5"}, "--seeds goes with --balance"},
+        BadUsage{"BalanceWithAScript",
+                 {"--balance", "--script", "-"},
+                 "--balance plays every level from a store of its own; it takes no --script"},
+        BadUsage{"ReplayWithASeed",
+                 {"--replay", "x.replay", "--seed", "2"},
+                 "--replay plays the recorded run as it was; it takes no --seed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadScript {
