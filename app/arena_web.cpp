@@ -1,10 +1,10 @@
 // arena-web: the game in a browser page. The same content and main scene as arena-sim and
 // arena, read from the bundle the page preloads (/content, fonts in /fonts); progress in the
 // browser's storage; frames from requestAnimationFrame; touches from the page. The page reads
-// the game's state through arena_state (and its frame times through arena_frame_times); with
-// its test hooks on it also runs match commands through arena_command. Every visit is recorded:
-// after a match the page offers the replay (arena_replay) as a download; ?replay=ADDRESS plays
-// a replay from this site instead of a fresh game.
+// the game's state through arena_state (and its frame times and allocations through
+// arena_frame_times); with its test hooks on it also runs match commands through arena_command.
+// Every visit is recorded: after a match the page offers the replay (arena_replay) as a download;
+// ?replay=ADDRESS plays a replay from this site instead of a fresh game.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "app/runner/Script.h"
 #include "app/runner/Session.h"
 #include "engine/content/ContentError.h"
+#include "engine/core/CountAllocations.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/BrowserWindow.h"
@@ -252,17 +253,19 @@ EMSCRIPTEN_KEEPALIVE const char* arena_state() {
 }
 
 /// The page's recent frame times as JSON: `frames` drawn so far, `intervalsMs` between drawn
-/// frames and `workMs` spent in each, oldest first. Null before the game runs.
+/// frames, `workMs` spent in each, `stepMs` of that stepping the game, the heap `allocations`
+/// each made and whether each was `steady` (neither it nor the one before created or destroyed
+/// an object), oldest first. Null before the game runs.
 EMSCRIPTEN_KEEPALIVE const char* arena_frame_times() {
   WebGame* game = Running().get();
   if (!game)
     return nullptr;
   const engine::platform::FrameTimes times = game->window.RecentFrames();
-  game->answer = nlohmann::json{
-      {"frames", times.frames},
-      {"intervalsMs", times.intervalsMs},
-      {"workMs",
-       times.workMs}}.dump();
+  game->answer =
+      nlohmann::json{{"frames", times.frames},           {"intervalsMs", times.intervalsMs},
+                     {"workMs", times.workMs},           {"stepMs", times.stepMs},
+                     {"allocations", times.allocations}, {"steady", times.steady}}
+          .dump();
   return game->answer.c_str();
 }
 

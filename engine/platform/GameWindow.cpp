@@ -262,6 +262,8 @@ bool GameWindow::StartSound(Audio& audio, std::string& error) {
 
 FrameStats GameWindow::Draw(Scene& scene, const ContentSource* content) {
   Impl& w = *impl_;
+  // The game's debug readouts show while the inspector is open, from the next frame on.
+  scene.debugView = w.inspector.visible;
   ImGui_ImplSDL2_NewFrame();
   return w.painter->Draw(scene, content, w.WindowPoints(), w.DrawablePixels(), {}, [&w, &scene] {
     w.inspector.Draw(scene);

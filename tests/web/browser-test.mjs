@@ -4,7 +4,8 @@
 // the page is installable (a valid manifest, its icons, a service worker controlling it); a
 // tap on Play starts a match; hiding, freezing or leaving the page pauses it and a touch
 // resumes it; a swipe reaches the game as one finger (and moves the local player once it is a
-// physics body), and so does a mouse drag; the frame times the page measured are printed; a
+// physics body), and so does a mouse drag; the frame times the page measured are printed, with
+// the game's own step and the heap allocations of steady frames, which the page counts; a
 // screenshot shows real content; a win (through the page's test hook) is kept across a reload;
 // the result screen offers the visit's replay as a small download, which ?replay= plays again
 // to the same state hashes; the page's sound waits for the first touch, the phone vibrates when
@@ -494,6 +495,22 @@ async function main() {
       `max ${Math.max(...intervals).toFixed(2)} ms; work in the frame mean ` +
       `${(work.reduce((a, b) => a + b, 0) / work.length).toFixed(2)} ms, 95th ` +
       `${percentile(work, 0.95).toFixed(2)} ms`);
+    // The game's own step, and the heap allocations of steady frames (neither they nor the
+    // frame before created or destroyed an object), as the page counts them.
+    const step = times.stepMs.slice(-drawn);
+    const allocations = times.allocations.slice(-drawn);
+    const steady = times.steady.slice(-drawn);
+    const steadyAllocations = allocations.filter((_, i) => steady[i]);
+    const perSteadyFrame = steadyAllocations.reduce((a, b) => a + b, 0) /
+      Math.max(1, steadyAllocations.length);
+    console.log(`  the game's step in the frame: mean ` +
+      `${(step.reduce((a, b) => a + b, 0) / step.length).toFixed(2)} ms, 95th ` +
+      `${percentile(step, 0.95).toFixed(2)} ms; heap allocations per steady frame ` +
+      `${perSteadyFrame.toFixed(2)} over ${steadyAllocations.length} steady frames`);
+    check(steadyAllocations.length >= drawn / 2 &&
+      allocations.every((n) => Number.isInteger(n) && n >= 0),
+    'the page counts the heap allocations of its frames',
+    `${steadyAllocations.length} of ${drawn} frames steady`);
     console.log(fps >= 57 ? '  the page holds 60 fps' :
       '  the page stays below 60 fps here: headless chromium draws WebGL and composites the page ' +
       'with SwiftShader on the CPU, and the work in the frame includes waiting for that drawing ' +
