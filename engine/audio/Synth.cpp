@@ -533,6 +533,16 @@ struct SoundRenderer::State {
   bool warmed = false;
 };
 
+namespace {
+double BeatSeconds(const Sound& s) {
+  return 60.0 / std::max(s.bpm, 1.0f);
+}
+}  // namespace
+
+double LoopSeconds(const Sound& sound) {
+  return sound.beats > 0 ? std::min(sound.beats * BeatSeconds(sound), kMaxSoundSeconds) : 0;
+}
+
 SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
     : state_(std::make_unique<State>(sound, sampleRate)) {
   State& st = *state_;
@@ -540,8 +550,8 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
   st.out.sampleRate = sampleRate;
   st.loop = s.beats > 0;
   st.out.channels = st.loop ? 2 : 1;
-  const double beatSeconds = 60.0 / std::max(s.bpm, 1.0f);
-  const double loopSeconds = st.loop ? std::min(s.beats * beatSeconds, kMaxSoundSeconds) : 0;
+  const double beatSeconds = BeatSeconds(s);
+  const double loopSeconds = LoopSeconds(s);
   // A loop is at least a frame long: what its voices ring is folded into it.
   st.loopFrames = std::max<size_t>(static_cast<size_t>(std::llround(loopSeconds * sampleRate)), 1);
   if (st.loop)
