@@ -48,10 +48,10 @@ std::optional<TouchPhase> PhaseOf(const std::string& name) {
 }
 
 // Nine significant digits read back to the same float.
-std::string FloatText(float v) {
+void AppendFloat(std::string& text, float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-  return buf;
+  text += buf;
 }
 
 std::optional<float> ParseFloat(const std::string& text) {
@@ -361,13 +361,22 @@ std::string Header(const Replay& start, const std::string& recordedBy) {
   return text;
 }
 
-std::string Frame(float dt, const std::vector<engine::Touch>& touches) {
-  std::string text = "frame " + FloatText(dt);
+void Frame(float dt, const std::vector<engine::Touch>& touches, std::string& line) {
+  line = "frame ";
+  AppendFloat(line, dt);
   for (const engine::Touch& t : touches) {
-    text += " touch " + std::to_string(t.fingerId) + " " + PhaseName(t.phase) + " " +
-            FloatText(t.position.x) + " " + FloatText(t.position.y);
+    char finger[16];
+    std::snprintf(finger, sizeof finger, "%d", t.fingerId);
+    line += " touch ";
+    line += finger;
+    line += ' ';
+    line += PhaseName(t.phase);
+    line += ' ';
+    AppendFloat(line, t.position.x);
+    line += ' ';
+    AppendFloat(line, t.position.y);
   }
-  return text + "\n";
+  line += '\n';
 }
 
 std::string Command(const ScriptCommand& command, bool betweenFrames) {

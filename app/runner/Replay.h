@@ -100,8 +100,9 @@ ParsedReplay ReadReplay(const std::string& file);
 namespace ReplayLines {
 /// The opening lines: the format, who recorded it, and how the run started.
 std::string Header(const Replay& start, const std::string& recordedBy);
-/// A frame with its touches.
-std::string Frame(float dt, const std::vector<engine::Touch>& touches);
+/// A frame with its touches, written over `line`: a recording keeps one line's storage for
+/// every frame, so that recording allocates nothing in a steady frame.
+void Frame(float dt, const std::vector<engine::Touch>& touches, std::string& line);
 /// A match command run in the next frame (`betweenFrames` false) or at once between frames.
 std::string Command(const ScriptCommand& command, bool betweenFrames);
 std::string Reload();

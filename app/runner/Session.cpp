@@ -206,7 +206,8 @@ void Session::StepFrame(float dt) {
   if (record_) {
     for (const ScriptCommand* c : dueCommands_)
       record_(ReplayLines::Command(*c, false));
-    record_(ReplayLines::Frame(dt, frameTouches_));
+    ReplayLines::Frame(dt, frameTouches_, recordLine_);
+    record_(recordLine_);
   }
   scene_->input.SetTouches(frameTouches_);
   scene_->Step(dt, [this] { RunDueCommands(); });

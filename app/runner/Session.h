@@ -129,6 +129,7 @@ class Session {
   double autoplayPatience_ = 0;  // how long the built-in player waits for the next one
   PlayerProgress startingProgress_;
   ReplayOutput record_;
+  std::string recordLine_;  // the frame line being written, its storage kept between frames
   std::optional<ReplayPlayback> playback_;
   int matchesSeen_ = 0;  // match ends seen after the frames so far, and wins among them
   int winsSeen_ = 0;

@@ -28,6 +28,12 @@ ScriptCommand Command(const std::string& name, std::vector<std::string> args = {
   return c;
 }
 
+std::string FrameLine(float dt, const std::vector<engine::Touch>& touches) {
+  std::string line = "what a kept line held before";
+  Lines::Frame(dt, touches, line);
+  return line;
+}
+
 // A short recording: a header, three frames, commands between and in frames, a match end.
 std::string Recording(const std::string& end) {
   Replay start;
@@ -37,14 +43,13 @@ std::string Recording(const std::string& end) {
   start.progress.currentSkin = 3;
   start.progress.isNewSkin = true;
   start.resetProgress = true;
-  return Lines::Header(start, "a test") + Lines::Frame(1.0f / 60.0f, {}) +
+  return Lines::Header(start, "a test") + FrameLine(1.0f / 60.0f, {}) +
          Lines::Command(Command("findgame"), false) +
-         Lines::Frame(0.1f, {{0, engine::TouchPhase::Began, {540.125f, -0.0f}},
-                             {101, engine::TouchPhase::Canceled, {1e-7f, 1919.99f}}}) +
+         FrameLine(0.1f, {{0, engine::TouchPhase::Began, {540.125f, -0.0f}},
+                          {101, engine::TouchPhase::Canceled, {1e-7f, 1919.99f}}}) +
          Lines::MatchEnd(1, true, "0123456789abcdef") + Lines::Command(Command("win"), true) +
          Lines::Reload() + Lines::Command(Command("kill", {"enemy", "2"}), false) +
-         Lines::Frame(0.0167123f,
-                      {{7, engine::TouchPhase::Stationary, {3.14159274f, 2.71828175f}}}) +
+         FrameLine(0.0167123f, {{7, engine::TouchPhase::Stationary, {3.14159274f, 2.71828175f}}}) +
          Lines::Command(Command("defeat"), true) + end;
 }
 
