@@ -8,11 +8,9 @@
 
 namespace arena {
 
-namespace {
-
 using engine::Shortened;
 
-std::string CheckArguments(const ScriptCommand& c) {
+std::string CheckScriptCommand(const ScriptCommand& c) {
   const std::string& n = c.command;
   const size_t argc = c.args.size();
   if (n == "findgame" || n == "win" || n == "defeat" || n == "gotomenu" || n == "quit") {
@@ -50,8 +48,6 @@ std::string CheckArguments(const ScriptCommand& c) {
   return "unknown command '" + Shortened(n) + "'";
 }
 
-}  // namespace
-
 ParsedScript ParseScript(const std::string& text) {
   ParsedScript out;
   std::istringstream in(text);
@@ -84,7 +80,7 @@ ParsedScript ParseScript(const std::string& text) {
       return fail("missing command after the time");
     for (std::string w; words >> w;)
       c.args.push_back(w);
-    if (const std::string problem = CheckArguments(c); !problem.empty())
+    if (const std::string problem = CheckScriptCommand(c); !problem.empty())
       return fail(problem);
     out.commands.push_back(std::move(c));
   }
