@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset (clang 14, libFuzzer, ASan + UBSan) and fuzzes each target for a while.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [TARGET...]     TARGET: content, prefs, script (all)
+#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [TARGET...]     TARGET: content, prefs, script, replay (all)
 #
 # Each target starts from its stored corpus (tests/fuzz/corpus/<target>, never written here) and
 # grows a working corpus in build/fuzz/corpus/<target>. Inputs that fail land in
@@ -23,7 +23,7 @@ while getopts "t:j:" opt; do
 done
 shift $((OPTIND - 1))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(content prefs script)
+[ ${#targets[@]} -eq 0 ] && targets=(content prefs script replay)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc 2>/dev/null || echo 2)"
@@ -54,7 +54,8 @@ for target in "${targets[@]}"; do
     content) extra=(-dict="$build/content.dict" -max_len=524288) ;;
     prefs) extra=(-max_len=16384) ;;
     script) extra=(-max_len=2048) ;;
-    *) echo "unknown target '$target' (content, prefs, script)" >&2; exit 2 ;;
+    replay) extra=(-max_len=16384) ;;
+    *) echo "unknown target '$target' (content, prefs, script, replay)" >&2; exit 2 ;;
   esac
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target
