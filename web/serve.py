@@ -39,6 +39,9 @@ MAX_CONNECTIONS = 64
 RESERVED_DESCRIPTORS = 16
 DESCRIPTORS_PER_CONNECTION = 2
 HEADER_TIMEOUT = 10.0
+# The longest header timeout one may ask for: a longer one (or an endless one) would let idle
+# clients hold their slots again.
+MAX_HEADER_TIMEOUT = 3600.0
 STALL_TIMEOUT = 30.0
 # How often expired connections are looked for, at most.
 WATCH_INTERVAL = 0.25
@@ -164,16 +167,16 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
     def compressible(self, path):
         return any(os.path.isfile(path + suffix) for suffix in self.suffixes.values())
 
-    def encoded(self, path):
-        """The best encoding of `path` the client takes that the build made beside it (brotli
-        before gzip), and the file that holds it; none and `path` itself otherwise."""
+    def encodings(self, path):
+        """The encodings of `path` the client takes that the build made beside it, best first
+        (brotli before gzip), each with the file that holds it; then none and `path` itself."""
         accepted = self.accepted_encodings()
         for encoding, suffix in self.suffixes.items():
             candidate = path + suffix
             if encoding in accepted and os.path.isfile(candidate) and \
                     os.path.realpath(candidate).startswith(self.server.site + os.sep):
-                return encoding, candidate
-        return None, path
+                yield encoding, candidate
+        yield None, path
 
     def send_file(self, with_body):
         path, status, reason = self.resolve()
@@ -186,10 +189,13 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
         if status != 200:
             self.send_error(status, reason)
             return
-        encoding, sent = self.encoded(path)
-        try:
-            body = open(sent, "rb")
-        except OSError:
+        for encoding, sent in self.encodings(path):
+            try:
+                body = open(sent, "rb")
+                break
+            except OSError:
+                continue  # a copy this server may not read: the next form of the file
+        else:
             self.send_error(404)
             return
         with body:
@@ -323,8 +329,12 @@ def main():
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         sys.exit("serve.py: %s has no index.html; build the page first" % args.site)
-    if args.header_timeout <= 0 or args.max_connections < 1:
-        parser.error("the header timeout and the connection cap must be positive")
+    # Written so that a timeout that is not a number fails it too.
+    if not 0 < args.header_timeout <= MAX_HEADER_TIMEOUT:
+        parser.error("the header timeout must be more than 0 and at most %g seconds"
+                     % MAX_HEADER_TIMEOUT)
+    if args.max_connections < 1:
+        parser.error("the connection cap must be positive")
     if bool(args.cert) != bool(args.key) or (args.ca_cert and not args.cert):
         parser.error("HTTPS needs both --cert and --key (and --ca-cert only with them)")
     tls = None

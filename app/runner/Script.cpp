@@ -4,12 +4,13 @@
 
 #include "app/runner/Options.h"
 #include "app/runner/TextFiles.h"
+#include "engine/content/ContentJson.h"
 
 namespace arena {
 
-namespace {
+using engine::Shortened;
 
-std::string CheckArguments(const ScriptCommand& c) {
+std::string CheckScriptCommand(const ScriptCommand& c) {
   const std::string& n = c.command;
   const size_t argc = c.args.size();
   if (n == "findgame" || n == "win" || n == "defeat" || n == "gotomenu" || n == "quit") {
@@ -21,12 +22,13 @@ std::string CheckArguments(const ScriptCommand& c) {
     const std::string& phase = c.args[0];
     if (phase != "began" && phase != "moved" && phase != "stationary" && phase != "ended" &&
         phase != "cancelled") {
-      return "unknown touch phase '" + phase + "' (began, moved, stationary, ended, cancelled)";
+      return "unknown touch phase '" + Shortened(phase) +
+             "' (began, moved, stationary, ended, cancelled)";
     }
     for (size_t i = 1; i < 3; ++i) {
       const auto v = ParseNumber(c.args[i]);
       if (!v || *v < -100000 || *v > 100000)
-        return "bad touch position '" + c.args[i] + "'";
+        return "bad touch position '" + Shortened(c.args[i]) + "'";
     }
     return "";
   }
@@ -43,10 +45,8 @@ std::string CheckArguments(const ScriptCommand& c) {
     }
     return "kill needs 'local' or 'enemy I'";
   }
-  return "unknown command '" + n + "'";
+  return "unknown command '" + Shortened(n) + "'";
 }
-
-}  // namespace
 
 ParsedScript ParseScript(const std::string& text) {
   ParsedScript out;
@@ -69,9 +69,9 @@ ParsedScript ParseScript(const std::string& text) {
     };
     const auto t = ParseNumber(timeText);
     if (!t || *t < 0 || *t > 1e7)
-      return fail("bad time '" + timeText + "'");
+      return fail("bad time '" + Shortened(timeText) + "'");
     if (*t < last)
-      return fail("time " + timeText + " is earlier than the line before");
+      return fail("time " + Shortened(timeText) + " is earlier than the line before");
     last = *t;
     ScriptCommand c;
     c.time = *t;
@@ -80,7 +80,7 @@ ParsedScript ParseScript(const std::string& text) {
       return fail("missing command after the time");
     for (std::string w; words >> w;)
       c.args.push_back(w);
-    if (const std::string problem = CheckArguments(c); !problem.empty())
+    if (const std::string problem = CheckScriptCommand(c); !problem.empty())
       return fail(problem);
     out.commands.push_back(std::move(c));
   }

@@ -31,6 +31,12 @@ bool SceneObject::IsChildOf(const SceneObject& other) const {
   return false;
 }
 
+void SceneObject::SetAsLastSibling() {
+  auto& siblings = parent_ ? parent_->children_ : scene_->roots_;
+  const auto at = std::find(siblings.begin(), siblings.end(), this);
+  std::rotate(at, at + 1, siblings.end());
+}
+
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   if (parent == parent_)
     return;
@@ -140,7 +146,6 @@ void SceneObject::PropagateActivity(bool parentActive) {
 
 void SceneObject::MarkTransformChanged() {
   ++transformVersion_;
-  ++scene_->transformChanges_;
   MarkWorldStale();
 }
 
@@ -148,6 +153,8 @@ void SceneObject::MarkWorldStale() {
   if (worldStale_)
     return;
   worldStale_ = true;
+  if (moveWatch_ != kNotWatched && movedSlot_ < 0)
+    scene_->ListMoved(*this);
   for (SceneObject* child : children_)
     child->MarkWorldStale();
 }

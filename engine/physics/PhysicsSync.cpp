@@ -1,10 +1,11 @@
 // Keeping Bullet in step with the scene, and stepping it.
 //
-// Nothing in the scene tells the world what changed; it notices by comparing counters it saw
-// last with the ones now:
-//   - Scene::TransformChanges(): advanced by every local transform write that changes a value
-//     (SetLocalPosition, SetLocalRotation, SetLocalScale, SetPosition..., SetParent). While it
-//     stands, PushPoses has nothing to do.
+// The scene lists the objects that moved; everything else the world notices by comparing what
+// it saw last with what is there now:
+//   - Scene::WatchMoves / TakeMoves: every object with a body or a collider is watched (Watch,
+//     ReleaseWatch, by registration). The scene lists a watched object whenever its world pose
+//     may have changed (a local transform write that changes a value, an ancestor's, SetParent);
+//     PushPoses takes the list and looks only at the records of the objects on it.
 //   - Scene::HierarchyChanges(): advanced by SetParent. A change marks the structure dirty
 //     (which body each collider belongs to, the parents of bodies).
 //   - SceneObject::TransformVersion(): advanced with the object's own local transform. The sum
@@ -15,7 +16,7 @@
 //     equal version means the same pose without comparing it. PullBodies and Teleport set it.
 //   - structureDirty_ (world): set by registration (AddBody, AddCollider, their removals), a
 //     switch between kinematic and dynamic (ApplySettings), a collider edit found by CheckEdits
-//     and a hierarchy change; cleared by ResolveStructure.
+//     and a hierarchy change; cleared by ResolveStructure, after which every record is pushed.
 //   - ColliderRecord::dirty, BodyRecord::dirty, JointRecord::dirty: the record must be built
 //     again; set when it is made or detached and by CheckEdits, cleared by its Build function.
 
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/core/Assert.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/Rigidbody.h"
@@ -119,8 +121,6 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, Vec3 scale, 
   return box;
 }
 
-/// Collects every hit of a ray, keeping the compound child of each.
-
 /// Collects everything a moving trigger's shape passes through.
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   SweepCallback(const btCollisionObject& trigger,
@@ -145,8 +145,6 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   std::vector<std::pair<const btCollisionObject*, int>>& hits;
 };
 
-/// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
-
 /// The thread's CPU time in seconds: what a step costs, whatever else the machine runs.
 double CpuSeconds() {
   timespec t{};
@@ -160,7 +158,9 @@ double CpuSeconds() {
 
 void PhysicsWorld::Step(float dt) {
   const float fixed = scene_.time.fixedDeltaTime;
-  if (!(fixed > 0) || !(dt > 0))
+  ENGINE_ASSERT(fixed > 0 && std::isfinite(fixed),
+                "the fixed step is a positive number of seconds");
+  if (!(dt > 0) || !(fixed > 0) || !std::isfinite(fixed))
     return;
   // Reading the clock is a system call: only a benchmark that asked for timings pays for it.
   const double start = timingOn_ ? CpuSeconds() : 0;
@@ -186,8 +186,10 @@ void PhysicsWorld::FixedStep(float step) {
   SyncTransforms();
   SweepMovedTriggers();
   for (BodyRecord* b : bodyOrder_) {
-    if (b->inWorld)
-      b->preStepVelocity = FromBt(b->rigid->getLinearVelocity());
+    if (!b->inWorld)
+      continue;
+    b->preStepVelocity = FromBt(b->rigid->getLinearVelocity());
+    b->preStepPose = b->rigid->getWorldTransform();
   }
   const double start = timingOn_ ? CpuSeconds() : 0;
   world_->stepSimulation(step, 0, step);
@@ -195,6 +197,7 @@ void PhysicsWorld::FixedStep(float step) {
     timings_.bulletSeconds += CpuSeconds() - start;
   ++stepCount_;
   PullBodies();
+  SweepSpheres();
   GatherMessages();
   SendMessages();
 }
@@ -275,10 +278,11 @@ void PhysicsWorld::ResolveStructure() {
 
   for (auto& c : colliders_) {
     BodyRecord* above = BodyAbove(&c->collider->Owner());
-    const ObjectKind kind = c->collider->queryOnly   ? ObjectKind::Query
-                            : c->collider->isTrigger ? ObjectKind::Trigger
-                            : above                  ? ObjectKind::Body
-                                                     : ObjectKind::Static;
+    const ObjectKind kind = c->collider->queryOnly               ? ObjectKind::Query
+                            : IsSweptSphere(*c->collider, above) ? ObjectKind::Swept
+                            : c->collider->isTrigger             ? ObjectKind::Trigger
+                            : above                              ? ObjectKind::Body
+                                                                 : ObjectKind::Static;
     if (!c->dirty && kind == c->kind && above == c->body)
       continue;
     Detach(*c);
@@ -315,6 +319,14 @@ void PhysicsWorld::ResolveStructure() {
     if (b->dirty)
       BuildBody(*b);
   }
+  ownObjects_.clear();
+  for (auto& c : colliders_) {
+    if (c->placed && c->object && c->kind != ObjectKind::Body)
+      ownObjects_.push_back(c.get());
+  }
+  ResolveSweptSpheres();
+  for (TaggedColliders& list : tagged_)
+    ListTagged(list);
 }
 
 void PhysicsWorld::Detach(ColliderRecord& c) {
@@ -325,6 +337,10 @@ void PhysicsWorld::Detach(ColliderRecord& c) {
       c.body->compound->removeChildShape(c.shape.get());
       c.body->dirty = true;
     }
+  } else if (c.kind == ObjectKind::Swept) {
+    ENGINE_ASSERT(c.sweptRow < sweptSpheres_.size() && sweptSpheres_[c.sweptRow].collider == &c,
+                  "a placed swept sphere has its row");
+    sweptSpheres_[c.sweptRow].collider = nullptr;  // the row goes when the structure is resolved
   } else if (c.object) {
     WorldOf(c).removeCollisionObject(c.object.get());
   }
@@ -352,6 +368,15 @@ void PhysicsWorld::BuildCollider(ColliderRecord& c) {
   c.dirty = false;
   if (c.kind == ObjectKind::Body)
     return;  // placed by its body's rebuild
+  if (c.kind == ObjectKind::Swept) {
+    // A row of the world's own table (made when the structure is resolved), no Bullet object.
+    c.object.reset();
+    c.synced = WorldPose(owner);
+    c.seenWorld = kUnseen;
+    c.stepPose = ShapePose(c, c.synced);
+    c.placed = true;
+    return;
+  }
 
   if (!c.object)
     c.object = std::make_unique<btCollisionObject>();
@@ -468,66 +493,147 @@ void PhysicsWorld::ConfigureBody(BodyRecord& b) {
   b.applied = s;
 }
 
-void PhysicsWorld::PushPoses(bool force) {
-  if (!force && scene_.TransformChanges() == seenTransformChanges_)
+void PhysicsWorld::PushPoses(bool all) {
+  ENGINE_ASSERT(!structureDirty_, "poses are pushed to records of a resolved structure");
+  scene_.TakeMoves(movedKeys_);
+  if (all) {
+    for (auto& b : bodies_)
+      PushBody(*b);
+    for (ColliderRecord* c : ownObjects_)
+      PushOwnObject(*c);
+    for (SweptRow& row : sweptSpheres_) {
+      if (row.collider)
+        PushSweptSphere(*row.collider);
+    }
     return;
-  for (auto& entry : bodies_) {
-    BodyRecord& b = *entry;
-    if (!b.inWorld)
-      continue;
-    btRigidBody& rigid = *b.rigid;
-    const SceneObject& owner = b.body->Owner();
-    // An unchanged world version means the same pose as at the last look.
-    if (const uint64_t seen = owner.WorldVersion(); seen != b.seenWorld) {
-      b.seenWorld = seen;
-      const Pose pose = WorldPose(owner);
-      if (!SamePose(pose, b.synced)) {
-        rigid.setWorldTransform(ToBt(pose));
-        // A kinematic body keeps its last stepped pose as the start of its move, so Bullet
-        // gives it the velocity that pushes what is in its way. A dynamic body teleports.
-        if (!b.applied.isKinematic) {
-          rigid.setInterpolationWorldTransform(ToBt(pose));
-          rigid.activate(true);
-        }
-        world_->updateSingleAabb(&rigid);
-        b.synced = pose;
+  }
+  // A body is looked at when its own object moved or one of its compound's colliders did.
+  const auto listBody = [this](BodyRecord& b) {
+    if (!b.moved) {
+      b.moved = true;
+      movedBodies_.push_back(&b);
+    }
+  };
+  for (const uint32_t key : movedKeys_) {
+    const MoveWatch& watch = watches_[key];
+    for (BodyRecord* b : watch.bodies)
+      listBody(*b);
+    for (ColliderRecord* c : watch.colliders) {
+      switch (c->kind) {
+        case ObjectKind::Body:
+          if (c->body)
+            listBody(*c->body);
+          break;
+        case ObjectKind::Swept:
+          if (c->placed)
+            PushSweptSphere(*c);
+          break;
+        case ObjectKind::Trigger:
+        case ObjectKind::Static:
+        case ObjectKind::Query:
+          if (c->placed && c->object && !c->moved) {
+            c->moved = true;
+            movedOwnObjects_.push_back(c);
+          }
+          break;
       }
     }
-    btCompoundShape& compound = *b.compound;
-    bool reshaped = false;
-    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-      auto& c = *static_cast<ColliderRecord*>(compound.getChildShape(i)->getUserPointer());
-      const SceneObject& at = c.collider->Owner();
-      const uint64_t version = ChainVersion(&at, &owner);
-      if (version == c.chainVersion)
-        continue;
-      c.chainVersion = version;
-      compound.updateChildTransform(
-          i, ToBt(Compose(Inverse(WorldPose(owner)), ShapePose(c, WorldPose(at)))), false);
-      reshaped = true;
-    }
-    if (reshaped) {
-      compound.recalculateLocalAabb();
-      world_->updateSingleAabb(&rigid);
-    }
   }
-  for (auto& entry : colliders_) {
-    ColliderRecord& c = *entry;
-    if (!c.placed || !c.object)
-      continue;
-    const SceneObject& owner = c.collider->Owner();
-    const uint64_t seen = owner.WorldVersion();
-    if (seen == c.seenWorld)
-      continue;
-    c.seenWorld = seen;
+  // Bullet's broadphase tree and pair list depend on the order of updates: the one of
+  // registration, as a walk over every record would give.
+  std::sort(movedBodies_.begin(), movedBodies_.end(),
+            [](const BodyRecord* x, const BodyRecord* y) { return x->id < y->id; });
+  for (BodyRecord* b : movedBodies_) {
+    b->moved = false;
+    PushBody(*b);
+  }
+  movedBodies_.clear();
+  std::sort(movedOwnObjects_.begin(), movedOwnObjects_.end(),
+            [](const ColliderRecord* x, const ColliderRecord* y) { return x->id < y->id; });
+  for (ColliderRecord* c : movedOwnObjects_) {
+    c->moved = false;
+    PushOwnObject(*c);
+  }
+  movedOwnObjects_.clear();
+}
+
+void PhysicsWorld::PushBody(BodyRecord& b) {
+  if (!b.inWorld)
+    return;
+  btRigidBody& rigid = *b.rigid;
+  const SceneObject& owner = b.body->Owner();
+  // An unchanged world version means the same pose as at the last look.
+  if (const uint64_t seen = owner.WorldVersion(); seen != b.seenWorld) {
+    b.seenWorld = seen;
     const Pose pose = WorldPose(owner);
-    if (SamePose(pose, c.synced))
-      continue;
-    c.synced = pose;
-    c.object->setWorldTransform(ToBt(ShapePose(c, pose)));
-    WorldOf(c).updateSingleAabb(c.object.get());
+    if (!SamePose(pose, b.synced)) {
+      rigid.setWorldTransform(ToBt(pose));
+      // A kinematic body keeps its last stepped pose as the start of its move, so Bullet
+      // gives it the velocity that pushes what is in its way. A dynamic body teleports.
+      if (!b.applied.isKinematic) {
+        rigid.setInterpolationWorldTransform(ToBt(pose));
+        rigid.activate(true);
+      }
+      world_->updateSingleAabb(&rigid);
+      b.synced = pose;
+    }
   }
-  seenTransformChanges_ = scene_.TransformChanges();
+  btCompoundShape& compound = *b.compound;
+  bool reshaped = false;
+  for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+    auto& c = *static_cast<ColliderRecord*>(compound.getChildShape(i)->getUserPointer());
+    const SceneObject& at = c.collider->Owner();
+    const uint64_t version = ChainVersion(&at, &owner);
+    if (version == c.chainVersion)
+      continue;
+    c.chainVersion = version;
+    compound.updateChildTransform(
+        i, ToBt(Compose(Inverse(WorldPose(owner)), ShapePose(c, WorldPose(at)))), false);
+    reshaped = true;
+  }
+  if (reshaped) {
+    compound.recalculateLocalAabb();
+    world_->updateSingleAabb(&rigid);
+  }
+}
+
+void PhysicsWorld::PushOwnObject(ColliderRecord& c) {
+  const SceneObject& owner = c.collider->Owner();
+  const uint64_t seen = owner.WorldVersion();
+  if (seen == c.seenWorld)
+    return;
+  c.seenWorld = seen;
+  const Pose pose = WorldPose(owner);
+  if (SamePose(pose, c.synced))
+    return;
+  c.synced = pose;
+  c.object->setWorldTransform(ToBt(ShapePose(c, pose)));
+  WorldOf(c).updateSingleAabb(c.object.get());
+}
+
+uint32_t PhysicsWorld::Watch(SceneObject& object) {
+  if (const uint32_t key = object.MoveWatchKey(); key != SceneObject::kNotWatched)
+    return key;
+  uint32_t key = 0;
+  if (freeWatches_.empty()) {
+    key = static_cast<uint32_t>(watches_.size());
+    watches_.emplace_back();
+  } else {
+    key = freeWatches_.back();
+    freeWatches_.pop_back();
+  }
+  watches_[key].object = &object;
+  scene_.WatchMoves(object, key);
+  return key;
+}
+
+void PhysicsWorld::ReleaseWatch(uint32_t key) {
+  MoveWatch& watch = watches_[key];
+  if (!watch.bodies.empty() || !watch.colliders.empty())
+    return;
+  scene_.UnwatchMoves(*watch.object);
+  watch.object = nullptr;
+  freeWatches_.push_back(key);
 }
 
 void PhysicsWorld::BuildJoints() {
@@ -595,10 +701,10 @@ void PhysicsWorld::DestroyConstraint(JointRecord& j) {
 }
 
 void PhysicsWorld::SweepMovedTriggers() {
-  swept_.clear();
-  for (auto& entry : colliders_) {
+  triggerSweeps_.clear();
+  for (ColliderRecord* entry : ownObjects_) {
     ColliderRecord& c = *entry;
-    if (c.kind != ObjectKind::Trigger || !c.placed)
+    if (c.kind != ObjectKind::Trigger)
       continue;
     const Pose from = c.stepPose;
     const Pose to = FromBt(c.object->getWorldTransform());
@@ -611,7 +717,7 @@ void PhysicsWorld::SweepMovedTriggers() {
                             sweep);
     for (const auto& [object, child] : sweep.hits) {
       if (ColliderRecord* other = ColliderOf(object, child))
-        swept_.emplace_back(&c, other);
+        triggerSweeps_.emplace_back(&c, other);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
@@ -35,6 +36,7 @@ BodyRecord* BodyOf(const btCollisionObject* o) {
       return static_cast<BodyRecord*>(o->getUserPointer());
     case ObjectKind::Trigger:
     case ObjectKind::Query:
+    case ObjectKind::Swept:
       return static_cast<ColliderRecord*>(o->getUserPointer())->body;
     case ObjectKind::Static:
       break;
@@ -74,6 +76,14 @@ ColliderRecord* ColliderOf(const btCollisionObject* o, int child) {
 
 namespace {
 
+/// Takes `record` out of its object's watch, where it must be.
+template <class Record>
+void EraseWatched(std::vector<Record*>& records, const Record* record) {
+  const auto it = std::find(records.begin(), records.end(), record);
+  ENGINE_ASSERT(it != records.end(), "a registered record is in its object's watch");
+  records.erase(it);
+}
+
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     return LayersMeet(*p0, *p1) &&
@@ -81,8 +91,6 @@ struct PairFilter final : btOverlapFilterCallback {
                        static_cast<const btCollisionObject*>(p1->m_clientObject));
   }
 };
-
-/// The collider behind a collision object; `child` picks the child of a compound.
 
 }  // namespace
 
@@ -126,6 +134,10 @@ PhysicsWorld::~PhysicsWorld() {
     b->body->world_ = nullptr;
     b->body->record_ = nullptr;
   }
+  for (MoveWatch& watch : watches_) {
+    if (watch.object)
+      scene_.UnwatchMoves(*watch.object);
+  }
   joints_.clear();
   colliders_.clear();
   bodies_.clear();
@@ -141,7 +153,10 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
 }
 
 int PhysicsWorld::CollisionObjectCount() const {
-  return world_->getNumCollisionObjects() + queryWorld_->getNumCollisionObjects();
+  const auto rows = std::count_if(sweptSpheres_.begin(), sweptSpheres_.end(),
+                                  [](const SweptRow& row) { return row.collider != nullptr; });
+  return world_->getNumCollisionObjects() + queryWorld_->getNumCollisionObjects() +
+         static_cast<int>(rows);
 }
 
 int PhysicsWorld::ConstraintCount() const {
@@ -151,11 +166,13 @@ int PhysicsWorld::ConstraintCount() const {
 // Registration ------------------------------------------------------------------------------------
 
 void PhysicsWorld::AddBody(Rigidbody& body) {
-  if (body.world_)
-    return;
+  ENGINE_ASSERT(!body.world_, "a body registers once, while enabled");
   auto record = std::make_unique<BodyRecord>();
   BodyRecord& b = *record;
   b.body = &body;
+  b.id = nextBodyId_++;
+  b.watch = Watch(body.Owner());
+  watches_[b.watch].bodies.push_back(&b);
   b.compound = std::make_unique<btCompoundShape>();
   btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.compound.get());
   b.rigid = std::make_unique<btRigidBody>(info);
@@ -179,6 +196,10 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   BodyRecord* b = body.record_;
   if (!b)
     return;
+  const auto record =
+      std::find_if(bodies_.begin(), bodies_.end(),
+                   [b](const std::unique_ptr<BodyRecord>& r) { return r.get() == b; });
+  ENGINE_ASSERT(record != bodies_.end() && b->body == &body, "a registered body has its record");
   for (auto& j : joints_) {
     if (j->own == b || j->other == b)
       DestroyConstraint(*j);
@@ -201,23 +222,25 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
       other->parent = nullptr;
   }
   bodyOrder_.erase(std::remove(bodyOrder_.begin(), bodyOrder_.end(), b), bodyOrder_.end());
+  EraseWatched(watches_[b->watch].bodies, b);
+  ReleaseWatch(b->watch);
   std::erase_if(bodyByObject_, [b](const BodyOfObject& e) { return e.body == b; });
   // A body that comes back starts at rest.
   body.velocity_ = Vec3(0);
   body.angularVelocity_ = Vec3(0);
   body.world_ = nullptr;
   body.record_ = nullptr;
-  bodies_.erase(std::find_if(bodies_.begin(), bodies_.end(),
-                             [b](const std::unique_ptr<BodyRecord>& r) { return r.get() == b; }));
+  bodies_.erase(record);
   structureDirty_ = true;
 }
 
 void PhysicsWorld::AddCollider(Collider& collider) {
-  if (collider.world_)
-    return;
+  ENGINE_ASSERT(!collider.world_, "a collider registers once, while enabled");
   auto record = std::make_unique<ColliderRecord>();
   record->collider = &collider;
   record->id = nextColliderId_++;
+  record->watch = Watch(collider.Owner());
+  watches_[record->watch].colliders.push_back(record.get());
   collider.world_ = this;
   collider.record_ = record.get();
   colliders_.push_back(std::move(record));
@@ -228,18 +251,22 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
   ColliderRecord* c = collider.record_;
   if (!c)
     return;
+  const auto record =
+      std::find_if(colliders_.begin(), colliders_.end(),
+                   [c](const std::unique_ptr<ColliderRecord>& r) { return r.get() == c; });
+  ENGINE_ASSERT(record != colliders_.end() && c->collider == &collider,
+                "a registered collider has its record");
   Detach(*c);
+  EraseWatched(watches_[c->watch].colliders, c);
+  ReleaseWatch(c->watch);
   collider.world_ = nullptr;
   collider.record_ = nullptr;
-  colliders_.erase(
-      std::find_if(colliders_.begin(), colliders_.end(),
-                   [c](const std::unique_ptr<ColliderRecord>& r) { return r.get() == c; }));
+  colliders_.erase(record);
   structureDirty_ = true;
 }
 
 void PhysicsWorld::AddJoint(CharacterJoint& joint) {
-  if (joint.world_)
-    return;
+  ENGINE_ASSERT(!joint.world_, "a joint registers once, while enabled");
   auto record = std::make_unique<JointRecord>();
   record->joint = &joint;
   joint.world_ = this;
@@ -251,11 +278,14 @@ void PhysicsWorld::RemoveJoint(CharacterJoint& joint) {
   JointRecord* j = joint.record_;
   if (!j)
     return;
+  const auto record =
+      std::find_if(joints_.begin(), joints_.end(),
+                   [j](const std::unique_ptr<JointRecord>& r) { return r.get() == j; });
+  ENGINE_ASSERT(record != joints_.end() && j->joint == &joint, "a registered joint has its record");
   DestroyConstraint(*j);
   joint.world_ = nullptr;
   joint.record_ = nullptr;
-  joints_.erase(std::find_if(joints_.begin(), joints_.end(),
-                             [j](const std::unique_ptr<JointRecord>& r) { return r.get() == j; }));
+  joints_.erase(record);
 }
 
 void PhysicsWorld::ApplySettings(BodyRecord& b) {
