@@ -32,15 +32,15 @@
 
 // JavaScript, which clang-format would mangle.
 // clang-format off
-// The value of seed in the page's address (?seed=N) as a string the caller frees, null when
-// the address has none.
-EM_JS(char*, ArenaAddressSeed, (), {
-  var seed = new URLSearchParams(window.location.search).get('seed');
-  if (seed === null)
+// The value of parameter `name` in the page's address (?seed=N) as a string the caller frees
+// ("" for one without a value), null when the address has none.
+EM_JS(char*, ArenaAddressParameter, (const char* name), {
+  var value = new URLSearchParams(window.location.search).get(UTF8ToString(name));
+  if (value === null)
     return 0;
-  var size = lengthBytesUTF8(seed) + 1;
+  var size = lengthBytesUTF8(value) + 1;
   var text = _malloc(size);
-  stringToUTF8(seed, text, size);
+  stringToUTF8(value, text, size);
   return text;
 });
 
@@ -256,7 +256,7 @@ EMSCRIPTEN_KEEPALIVE const char* arena_state() {
 /// The page's recent frame times as JSON: `frames` drawn so far, `intervalsMs` between drawn
 /// frames, `workMs` spent in each, `stepMs` of that stepping the game, the heap `allocations`
 /// each made and whether each was `steady` (neither it nor the one before created or destroyed
-/// an object), oldest first. Null before the game runs.
+/// an object or resized the canvas), oldest first. Null before the game runs.
 EMSCRIPTEN_KEEPALIVE const char* arena_frame_times() {
   WebGame* game = Running().get();
   if (!game)
@@ -336,7 +336,7 @@ int main() {
   arena::RunOptions options;
   // ?seed=N in the address plays that seed's roster and hazards again; without it every visit
   // plays a fresh one.
-  if (char* text = ArenaAddressSeed()) {
+  if (char* text = ArenaAddressParameter("seed")) {
     const std::string seed(text);
     std::free(text);
     options.seed = arena::ParseSeed(seed);
@@ -345,8 +345,15 @@ int main() {
       return 2;
     }
   }
+  // ?autoplay: the built-in player presses Play and steers, as `arena --autoplay` does, match
+  // after match (to watch the page's frame times over real play).
+  if (char* text = ArenaAddressParameter("autoplay")) {
+    std::free(text);
+    options.autoplay = true;
+  }
   return StartGame([&options](arena::RunOptions defaults) {
     defaults.seed = options.seed;
+    defaults.autoplay = options.autoplay;
     return std::make_unique<WebGame>(std::move(defaults));
   });
 }

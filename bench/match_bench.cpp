@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -46,25 +45,6 @@ void* CountedBulletAlloc(size_t size) {
 void BulletFree(void* memory) {
   std::free(memory);
 }
-
-/// A private folder for the run's store, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "arena-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-      path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!path_.empty())
-      std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 /// Prints the caller's stack to stderr.
 void PrintStack() {
@@ -112,7 +92,7 @@ int MatchesEnded(arena::Session& session) {
 /// `warmUpMatches` have ended (both cost a report between frames, outside what is measured).
 Figures Play(const std::string& content, uint64_t seed, int matches, bool watchMemory,
              int warmUpMatches = 0, const std::set<int64_t>& traceFrames = {}) {
-  ScratchDir dir;
+  arena::bench::ScratchDir dir;
   arena::Session session(MatchOptions(content, dir.File("prefs.sqlite"), seed, matches), {});
   engine::Scene& scene = session.Scene();
   // Every kind of event on the first level (a player's first match there meets only spikes).

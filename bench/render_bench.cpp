@@ -1,10 +1,12 @@
 // CPU time of one rendered frame of a busy match: 4 characters built from primitives and 500
 // charges (spheres sharing one mesh and material) on the arena floor, with shadows, name flags,
-// a line and the HUD, drawn at 540×960; and the same match as the game's content dresses it
-// now ("Dressed": outlined characters with shadow blobs, each charge with its glow and trail).
+// a line and the HUD, drawn at 540×960; the same match as the game's content dresses it now
+// ("Dressed": outlined characters with shadow blobs, each charge with its glow and trail); and
+// the game itself ("Match": the real content played by the built-in player ten seconds into a
+// match, its screens and name tags included), that moment drawn again and again.
 //
 // It draws through the window layer, so it needs a display: run it under a virtual one,
-//   xvfb-run -a ./build/release/bench/render_bench [--samples N]
+//   xvfb-run -a ./build/release/bench/render_bench [--samples N] [--content DIR]
 // with N samples per pixel along the scene's edges (the window's own setting when not given; 1
 // shows the renderer's work without the rasteriser's multisampling).
 // ("Time" is wall time to a finished frame, glFinish included; "CPU" is the main thread's;
@@ -18,9 +20,11 @@
 #include <memory>
 #include <string>
 
+#include "app/runner/Session.h"
 #include "bench/BenchSupport.h"
 #include "engine/Engine.h"
 #include "engine/core/CountAllocations.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
 #include "engine/platform/GameWindow.h"
@@ -33,6 +37,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/match/Game.h"
 
 namespace {
 
@@ -182,7 +187,22 @@ void CountedFree(void* p, void*) {
   std::free(p);
 }
 
-void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, Scene& scene) {
+// The game's own match: the built-in player presses Play and plays until ten seconds of the
+// match have passed. False when no match got that far.
+bool PlayIntoMatch(arena::Session& session) {
+  constexpr float kDt = 1.0f / 60;
+  constexpr int kMostFrames = 60 * 60;
+  int playing = 0;
+  for (int frame = 0; frame < kMostFrames && playing < 600; ++frame) {
+    session.Frame(kDt);
+    const Game* game = session.Scene().FindFirst<Game>();
+    playing = game && game->state() == GameState::Playing ? playing + 1 : 0;
+  }
+  return playing >= 600;
+}
+
+void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, Scene& scene,
+                 const engine::ContentSource* content = nullptr) {
   engine::platform::FrameStats stats;
   // A finger held down, as while steering.
   engine::TouchInput input;
@@ -192,7 +212,7 @@ void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, 
     // Time moves on, as trails need to see.
     scene.time.time += 1.0 / 60;
     scene.input.SetTouches(input.NextFrame());
-    stats = window.Draw(scene, nullptr);
+    stats = window.Draw(scene, content);
     window.Finish();
   };
   frame();  // sizes the touch lists
@@ -211,6 +231,8 @@ void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, 
 
 int main(int argc, char** argv) {
   const std::string samples = arena::bench::Option(argc, argv, "samples", nullptr, "");
+  const std::string content = arena::Session::ResolveContentDir(
+      arena::bench::Option(argc, argv, "content", "ARENA_CONTENT_DIR", ""));
   benchmark::Initialize(&argc, argv);
   ImGui::SetAllocatorFunctions(CountedAlloc, CountedFree);
   engine::RegisterEngineTypes();
@@ -230,11 +252,26 @@ int main(int argc, char** argv) {
   dressed = true;
   Scene dressedMatch;
   BuildMatch(dressedMatch);
-  for (Scene* scene : {&plain, &dressedMatch}) {
+  arena::bench::ScratchDir store;
+  arena::RunOptions options;
+  options.contentDir = content;
+  options.prefsFile = store.File("prefs.sqlite");
+  options.seed = 1;
+  options.autoplay = true;
+  options.resetProgress = true;
+  engine::Log::SetSink([](const engine::Log::Line&) {});
+  arena::Session session(options, {});
+  if (!PlayIntoMatch(session)) {
+    std::fprintf(stderr, "render_bench: the built-in player reached no match\n");
+    return 1;
+  }
+  for (Scene* scene : {&plain, &dressedMatch, &session.Scene()}) {
     // A frame that drew nothing would time nothing: the first one must show the arena.
     // Steady frames follow a few that size the renderer's buffers and the font atlas.
+    const engine::ContentSource* source =
+        scene == &session.Scene() ? &session.Assets().Source() : nullptr;
     for (int i = 0; i < 3; ++i)
-      window.Draw(*scene, nullptr);
+      window.Draw(*scene, source);
     const engine::PixelBuffer frame = window.ReadBackBuffer();
     const Color centre = frame.At(frame.width / 2, frame.height / 2);
     const Color sky = scene->FindFirst<engine::Camera>()->backgroundColor;
@@ -253,6 +290,10 @@ int main(int argc, char** argv) {
       ("RenderFrame/4Characters500Charges/Dressed" + suffix).c_str(),
       [&](benchmark::State& state) { RenderFrame(state, window, dressedMatch); })
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("RenderFrame/Match" + suffix).c_str(), [&](benchmark::State&
+                                                                               state) {
+    RenderFrame(state, window, session.Scene(), &session.Assets().Source());
+  })->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -18,9 +18,12 @@ list(GET _imgui_dirs 0 ARENA_IMGUI_DIR)
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
 # The game catches content faults; the libraries neither throw nor catch, and build without
-# exception support so their inner loops stay free of it.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# exception support so their inner loops stay free of it. Exceptions are WebAssembly's own, not
+# emulated through JavaScript (every call that may unwind would go out to a JavaScript
+# trampoline and back), and the code may use WebAssembly's SIMD: measured in the page, the pair
+# steps the game fastest, and the download is smaller.
+add_compile_options(-fwasm-exceptions -msimd128)
+add_link_options(-fwasm-exceptions -msimd128)
 # Emscripten's libc++ has only <experimental/coroutine>, which clang 14 calls deprecated;
 # engine/core/Coroutine.h takes it on purpose.
 add_compile_options(-Wno-deprecated-experimental-coroutine)

@@ -192,7 +192,7 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
     }
   }
   // The frame's list keeps its storage from frame to frame.
-  const std::vector<engine::Touch> scripted = touches_.NextFrame();
+  const std::vector<engine::Touch>& scripted = touches_.NextFrame();
   frameTouches_.assign(scripted.begin(), scripted.end());
   frameTouches_.insert(frameTouches_.end(), liveTouches.begin(), liveTouches.end());
   if (autoplayer_) {

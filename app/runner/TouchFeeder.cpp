@@ -30,15 +30,15 @@ void TouchFeeder::Fingers(int count, engine::Vec2 centre) {
   }
 }
 
-std::vector<Touch> TouchFeeder::NextFrame() {
-  std::vector<Touch> frame = touches_;
+const std::vector<Touch>& TouchFeeder::NextFrame() {
+  frame_.assign(touches_.begin(), touches_.end());
   // What ended leaves; what moved or began is held still until the next command.
   std::erase_if(touches_, [](const Touch& t) {
     return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
   });
   for (Touch& t : touches_)
     t.phase = TouchPhase::Stationary;
-  return frame;
+  return frame_;
 }
 
 }  // namespace arena

@@ -14,11 +14,13 @@ class TouchFeeder {
   void Finger(engine::TouchPhase phase, engine::Vec2 position);
   /// N fingers down from this frame on (0 lifts them all).
   void Fingers(int count, engine::Vec2 screenCentre);
-  /// The touches of the coming frame; afterwards held fingers turn stationary.
-  std::vector<engine::Touch> NextFrame();
+  /// The touches of the coming frame (valid until the next call); afterwards held fingers turn
+  /// stationary.
+  const std::vector<engine::Touch>& NextFrame();
 
  private:
   std::vector<engine::Touch> touches_;
+  std::vector<engine::Touch> frame_;  // keeps its storage from frame to frame
 };
 
 }  // namespace arena

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "engine/audio/Audio.h"
@@ -54,6 +56,15 @@ EM_JS(void, ArenaPageState, (double* insets, int* held, int* suspends), {
 namespace engine::platform {
 
 namespace {
+
+void* CountedImGuiAlloc(size_t size, void*) {
+  ++allocationCount;
+  return std::malloc(size);
+}
+
+void ImGuiFree(void* memory, void*) {
+  std::free(memory);
+}
 
 // Dense phone screens are drawn at most this many framebuffer pixels per page pixel: beyond
 // it the cost of filling the pixels keeps growing while the picture hardly sharpens. A page
@@ -202,8 +213,9 @@ void BrowserWindow::Impl::Frame() {
   if (!dt)
     return;
   const uint64_t allocationsBefore = allocationCount;
+  // A resized canvas counts as a change too: the screens' letters are made again for its size.
   const auto census = [this] {
-    return std::make_pair(scene->LastInstanceId(), scene->ObjectCount());
+    return std::make_tuple(scene->LastInstanceId(), scene->ObjectCount(), pixels.x, pixels.y);
   };
   const auto before = census();
   FollowPage();
@@ -227,8 +239,8 @@ void BrowserWindow::Impl::Frame() {
   workMs[nextRecord] = static_cast<float>(emscripten_get_now() - start);
   stepMs[nextRecord] = static_cast<float>(stepEnd - stepStart);
   allocations[nextRecord] = static_cast<uint32_t>(allocationCount - allocationsBefore);
-  // What is created in one frame starts in the next, so a steady frame follows one that created
-  // and destroyed nothing either.
+  // What is created in one frame starts in the next, so a steady frame follows one that changed
+  // nothing either.
   const bool createdNothing = census() == before;
   steady[nextRecord] = createdNothing && lastFrameCreatedNothing;
   lastFrameCreatedNothing = createdNothing;
@@ -341,6 +353,9 @@ bool BrowserWindow::Open(const std::string& canvasSelector, const std::string& f
     return false;
   }
   IMGUI_CHECKVERSION();
+  // Dear ImGui allocates through functions of its own: they count with the program's
+  // allocations, so a frame's figure holds the UI's too.
+  ImGui::SetAllocatorFunctions(&CountedImGuiAlloc, &ImGuiFree);
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;

@@ -32,7 +32,7 @@ struct FrameTimes {
   /// engine/core/AllocationCount.h).
   std::vector<uint32_t> allocations;
   /// Whether each frame was steady: neither it nor the frame before created or destroyed an
-  /// object.
+  /// object or resized the canvas.
   std::vector<bool> steady;
 };
 

@@ -542,7 +542,8 @@ async function main() {
       `${(work.reduce((a, b) => a + b, 0) / work.length).toFixed(2)} ms, 95th ` +
       `${percentile(work, 0.95).toFixed(2)} ms`);
     // The game's own step, and the heap allocations of steady frames (neither they nor the
-    // frame before created or destroyed an object), as the page counts them.
+    // frame before created or destroyed an object or resized the canvas), as the page counts
+    // them.
     const step = times.stepMs.slice(-drawn);
     const allocations = times.allocations.slice(-drawn);
     const steady = times.steady.slice(-drawn);
@@ -552,7 +553,8 @@ async function main() {
     console.log(`  the game's step in the frame: mean ` +
       `${(step.reduce((a, b) => a + b, 0) / step.length).toFixed(2)} ms, 95th ` +
       `${percentile(step, 0.95).toFixed(2)} ms; heap allocations per steady frame ` +
-      `${perSteadyFrame.toFixed(2)} over ${steadyAllocations.length} steady frames`);
+      `${perSteadyFrame.toFixed(2)} over ${steadyAllocations.length} steady frames, ` +
+      `${steadyAllocations.filter((n) => n > 0).length} of which allocate`);
     check(steadyAllocations.length >= drawn / 2 &&
       allocations.every((n) => Number.isInteger(n) && n >= 0),
     'the page counts the heap allocations of its frames',
