@@ -58,18 +58,22 @@ std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 
 // The settings store: beside the progress store on the desktop, under keys of their own in the
 // browser's storage. None when the progress store cannot be used at all: the game then plays
-// with the default settings.
-std::unique_ptr<engine::PrefsStore> OpenSettings(const engine::PrefsStore& progress) {
+// with the default settings. A run from a given progress record (a replay) keeps its settings
+// in memory too, so that the taps it plays again never change the player's own.
+std::unique_ptr<engine::PrefsStore> OpenSettings(const RunOptions& options,
+                                                 const engine::PrefsStore& progress) {
+  if (options.startProgress)
+    return std::make_unique<engine::MemoryPrefs>();
 #if defined(__EMSCRIPTEN__)
   (void)progress;
-  return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage());
+  return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage(), "settings");
 #else
   const auto* store = dynamic_cast<const engine::SqlitePrefs*>(&progress);
   if (!store || !store->IsOpen())
     return nullptr;
   const std::filesystem::path beside =
       std::filesystem::path(store->Path()).parent_path() / "settings.sqlite";
-  return std::make_unique<engine::SqlitePrefs>(beside.string());
+  return std::make_unique<engine::SqlitePrefs>(beside.string(), "settings");
 #endif
 }
 
@@ -109,7 +113,7 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script,
   prefs_ = OpenStore(options_);
   // The record the match controller will load, as a new one reads it from the store.
   startingProgress_.ReadFrom(*prefs_);
-  settings_ = OpenSettings(*prefs_);
+  settings_ = OpenSettings(options_, *prefs_);
   audio_ = std::make_unique<engine::Audio>(settings_.get());
   LoadContent(assets_, scene_);
   GameBridge::Configure(*scene_, options_);
@@ -140,6 +144,10 @@ Session::~Session() {
 
 bool Session::ProgressSaved() const {
   return prefs_->Usable() && prefs_->FailedSaves() == 0;
+}
+
+bool Session::SettingsSaved() const {
+  return settings_ && settings_->Usable() && settings_->FailedSaves() == 0;
 }
 
 void Session::RunCommand(const ScriptCommand& c) {
@@ -314,6 +322,7 @@ nlohmann::json Session::Report() {
   report["time"] = scene_->time.time;
   GameBridge::FillReport(*scene_, report);
   report["progressSaved"] = ProgressSaved();
+  report["settingsSaved"] = SettingsSaved();
   report["stateHash"] = StateHashHex();
   return report;
 }

@@ -13,6 +13,9 @@ namespace {
 
 // The music fades over to the next loop over this long, seconds.
 constexpr float kMusicFade = 1.2f;
+// The most sound a bank is made into, seconds: every sound is held in memory, and a bank of
+// thousands of sounds, each within the limits of one, could still ask for gigabytes.
+constexpr double kMaxBankSeconds = 600;
 
 void ReportNotes(const Sound& sound) {
   for (const SoundVoice& v : sound.voices) {
@@ -69,13 +72,29 @@ void Audio::Synthesize() {
     return;
   const int rate = mixer_->SampleRate();
   mixer_->SetLevels(bank_->effectsVolume, bank_->musicVolume, bank_->duckLevel);
+  double made = 0;  // seconds of sound made or planned so far
+  const auto within = [&made](const Sound& s) {
+    if (made < kMaxBankSeconds)
+      return true;
+    Log::Error("audio: the sound bank asks for more than " +
+               std::to_string(static_cast<int>(kMaxBankSeconds)) + " s of sound; \"" + s.name +
+               "\" and the sounds after it are not made");
+    return false;
+  };
   for (const Sound& s : bank_->sounds) {
+    if (!within(s))
+      return;
     ReportNotes(s);
-    effects_[s.name] = mixer_->Add(
-        MixerSound{synth::Synthesize(s, rate), s.minInterval, s.maxVoices, s.ducksMusic});
+    SampleBuffer samples = synth::Synthesize(s, rate);
+    made += static_cast<double>(samples.Frames()) / rate;
+    effects_[s.name] =
+        mixer_->Add(MixerSound{std::move(samples), s.minInterval, s.maxVoices, s.ducksMusic});
   }
   for (const Sound& s : bank_->music) {
+    if (!within(s))
+      return;
     ReportNotes(s);
+    made += synth::LoopSeconds(s);
     pending_.push_back(PendingLoop{s.name, synth::SoundRenderer(s, rate), s.minInterval});
   }
 }

@@ -67,6 +67,10 @@ class SoundRenderer {
   std::unique_ptr<State> state_;
 };
 
+/// How long a loop of `sound` lasts, seconds (0 for an effect): its beats at its tempo, cut to
+/// the longest a sound lasts (a minute).
+double LoopSeconds(const Sound& sound);
+
 /// Renders `sound` at `sampleRate` in one go (a SoundRenderer run to the end). An effect (beats 0)
 /// is mono and ends when its voices have faded; a loop (beats > 0) is stereo, exactly its length
 /// long, and its end runs on into its start (notes and echoes that ring past the end are heard at
