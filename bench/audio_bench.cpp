@@ -3,6 +3,7 @@
 // effects playing.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,24 +45,16 @@ void BM_MakeEffects(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeEffects)->Unit(benchmark::kMillisecond);
 
-// One music loop, whole, and its largest piece of one frame's share.
+// One music loop, whole, and the frames it takes the game to make it.
 void BM_MakeLoop(benchmark::State& state) {
   const engine::Sound& loop = Bank().music[static_cast<size_t>(state.range(0))];
   state.SetLabel(loop.name);
-  double largest = 0;
-  int pieces = 0;
-  for (auto _ : state) {
-    engine::synth::SoundRenderer renderer(loop, kRate);
-    pieces = 0;
-    for (bool done = false; !done; ++pieces) {
-      const double start = arena::bench::Now();
-      done = renderer.Advance(engine::Audio::kMusicWorkPerFrame);
-      largest = std::max(largest, arena::bench::Now() - start);
-    }
-    benchmark::DoNotOptimize(renderer.Take());
-  }
-  state.counters["frames"] = pieces;
-  state.counters["largest_frame_ms"] = largest * 1e3;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(engine::synth::Synthesize(loop, kRate));
+  // How many frames of the game's making budget the loop takes.
+  state.counters["game_frames"] = benchmark::Counter(
+      std::chrono::duration<double>(engine::Audio::kMakeBudget).count(),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MakeLoop)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

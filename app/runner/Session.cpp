@@ -154,7 +154,6 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
   }
   scene_->input.SetTouches(frameTouches_);
   scene_->Step(dt, [this] { RunDueCommands(); });
-  audio_->Pump();
 }
 
 bool Session::Finished() const {

@@ -38,8 +38,7 @@ class Session {
   /// Whether the store opened (a store fault otherwise).
   bool StoreOpen() const;
 
-  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step, and
-  /// the sound's share of the frame.
+  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
   /// `liveTouches` (the window's) join the scripted ones.
   void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
   /// Whether the run is over (time, quit, last command passed, matches played); a run with a

@@ -1,6 +1,7 @@
 #include "engine/audio/Audio.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/Synth.h"
@@ -13,6 +14,8 @@ namespace {
 
 // The music fades over to the next loop over this long, seconds.
 constexpr float kMusicFade = 1.2f;
+// Frames' worth of sound made in one piece: a fraction of a millisecond of work.
+constexpr size_t kPieceWork = 8192;
 
 void ReportNotes(const Sound& sound) {
   for (const SoundVoice& v : sound.voices) {
@@ -48,8 +51,8 @@ void Audio::Attach(AudioDevice& device) {
   Detach();
   device_ = &device;
   mixer_ = std::make_unique<Mixer>(device.SampleRate());
-  mixer_->SetMuted(muted_);
-  Synthesize();
+  mixer_->SetMuted(muted_ || paused_);
+  Prepare();
   device.Start(*mixer_);
 }
 
@@ -64,41 +67,44 @@ void Audio::Detach() {
   pending_.clear();
 }
 
-void Audio::Synthesize() {
+void Audio::Prepare() {
   if (!bank_)
     return;
   const int rate = mixer_->SampleRate();
   mixer_->SetLevels(bank_->effectsVolume, bank_->musicVolume, bank_->duckLevel);
-  for (const Sound& s : bank_->sounds) {
+  auto add = [&](const Sound& s, bool loop) {
     ReportNotes(s);
-    effects_[s.name] = mixer_->Add(
-        MixerSound{synth::Synthesize(s, rate), s.minInterval, s.maxVoices, s.ducksMusic});
-  }
-  for (const Sound& s : bank_->music) {
-    ReportNotes(s);
-    pending_.push_back(PendingLoop{s.name, synth::SoundRenderer(s, rate), s.minInterval});
-  }
+    pending_.push_back(Pending{s.name, loop, synth::SoundRenderer(s, rate),
+                               MixerSound{{}, s.minInterval, s.maxVoices, s.ducksMusic}});
+  };
+  for (const Sound& s : bank_->sounds)
+    add(s, false);
+  for (const Sound& s : bank_->music)
+    add(s, true);
 }
 
-void Audio::MakeMusic() {
-  if (pending_.empty())
-    return;
-  // The loop asked for is made first.
-  const auto wanted = std::find_if(pending_.begin(), pending_.end(),
-                                   [this](const PendingLoop& p) { return p.name == music_; });
-  if (wanted != pending_.end() && wanted != pending_.begin())
-    std::rotate(pending_.begin(), wanted, wanted + 1);
-  PendingLoop& next = pending_.front();
-  if (!next.renderer.Advance(kMusicWorkPerFrame))
-    return;
-  device_->Lock();
-  const Mixer::SoundId id =
-      mixer_->Add(MixerSound{next.renderer.Take(), next.minInterval, 1, false});
-  if (next.name == music_)
-    mixer_->PlayMusic(id, kMusicFade);
-  device_->Unlock();
-  loops_[next.name] = id;
-  pending_.erase(pending_.begin());
+void Audio::MakeSounds() {
+  const auto until = std::chrono::steady_clock::now() + kMakeBudget;
+  while (!pending_.empty()) {
+    // Effects first, in the bank's order; then the music loop asked for, then the others.
+    auto next = std::find_if(pending_.begin(), pending_.end(),
+                             [this](const Pending& p) { return !p.loop || p.name == music_; });
+    if (next == pending_.end())
+      next = pending_.begin();
+    if (next->renderer.Advance(kPieceWork)) {
+      MixerSound made = std::move(next->made);
+      made.buffer = next->renderer.Take();
+      device_->Lock();
+      const Mixer::SoundId id = mixer_->Add(std::move(made));
+      if (next->loop && next->name == music_)
+        mixer_->PlayMusic(id, kMusicFade);
+      device_->Unlock();
+      (next->loop ? loops_ : effects_)[next->name] = id;
+      pending_.erase(next);
+    }
+    if (std::chrono::steady_clock::now() >= until)
+      return;
+  }
 }
 
 void Audio::ReportUnknown(const std::string& what, const std::string& name) {
@@ -112,10 +118,11 @@ void Audio::Play(const std::string& cue, float pan) {
   const Sound* sound = bank_ ? bank_->FindSound(cue) : nullptr;
   if (bank_ && !sound)
     ReportUnknown("sound", cue);
-  if (!sound || muted_ || !device_)
+  if (!sound || muted_ || paused_ || !device_)
     return;
   if (!sound->vibrate.empty())
     device_->Vibrate(sound->vibrate);
+  // A sound not made yet (the first moments after start-up) is not heard.
   const auto it = effects_.find(cue);
   if (it == effects_.end())
     return;
@@ -159,14 +166,25 @@ void Audio::SetMuted(bool muted) {
   if (!mixer_)
     return;
   device_->Lock();
-  mixer_->SetMuted(muted);
+  mixer_->SetMuted(muted_ || paused_);
+  device_->Unlock();
+}
+
+void Audio::SetPaused(bool paused) {
+  if (paused == paused_)
+    return;
+  paused_ = paused;
+  if (!mixer_)
+    return;
+  device_->Lock();
+  mixer_->SetMuted(muted_ || paused_);
   device_->Unlock();
 }
 
 void Audio::Pump() {
   if (!device_)
     return;
-  MakeMusic();
+  MakeSounds();
   device_->Pump();
 }
 

@@ -161,8 +161,12 @@ void BrowserWindow::Impl::Frame() {
   if (!dt)
     return;
   FollowCanvasSize();
+  if (audio)
+    audio->SetPaused(input.Paused());
   if (!input.Paused())
     step(*dt, input.NextFrame());
+  if (audio)
+    audio->Pump();
   if (!contextLost && pageSize.x > 0 && pageSize.y > 0) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(pageSize.x, pageSize.y);

@@ -278,10 +278,12 @@ LoopEnd GameWindow::Run(Scene& scene, const ContentSource& content, const FrameS
       dt = std::clamp(dt, 0.0f, kMaxFrameDuration);
     previous = start;
     const bool paused = !fixed && w.input.Paused();
-    if (w.sound)
-      w.sound->SetPaused(paused);
+    if (w.audio)
+      w.audio->SetPaused(paused);
     if (!paused)
       step(dt, w.input.NextFrame());
+    if (w.audio)
+      w.audio->Pump();
 
     Draw(scene, &content);
     ++framesDone;

@@ -63,7 +63,8 @@ class GameWindow {
   bool Open(const WindowSettings& settings, std::string& error);
 
   /// Plays `audio` through the default sound output from now on, held still while the game is
-  /// paused. False, with `error` saying why, when there is no output (the game goes on silent).
+  /// paused; the loop pumps it every frame. False, with `error` saying why, when there is no output
+  /// (the game goes on silent).
   bool StartSound(Audio& audio, std::string& error);
 
   /// Runs the main loop over `scene` until the window closes, `finished` says so or the frames

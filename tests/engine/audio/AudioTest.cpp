@@ -60,6 +60,13 @@ std::shared_ptr<engine::SoundBank> TestBank() {
   return bank;
 }
 
+// Pumps until the whole bank is made, as the window does over its first frames.
+void MakeAll(Audio& audio) {
+  for (int i = 0; i < 1000 && !audio.Ready(); ++i)
+    audio.Pump();
+  ASSERT_TRUE(audio.Ready());
+}
+
 TEST(Audio, CountsCuesWithoutADeviceAndReportsAnUnknownNameOnce) {
   engine::Log::Capture log;
   Audio audio;
@@ -99,7 +106,7 @@ TEST(Audio, PlaysThroughADeviceAndVibratesWithTheCue) {
   Audio audio;
   audio.UseBank(TestBank());
   audio.Attach(device);
-  audio.Pump();
+  MakeAll(audio);
   EXPECT_TRUE(device.Silent());
   audio.Play("beep");
   audio.Pump();
@@ -115,6 +122,7 @@ TEST(Audio, MutedItIsSilentAndStill) {
   audio.UseBank(TestBank());
   audio.SetMuted(true);
   audio.Attach(device);
+  MakeAll(audio);
   audio.PlayMusic("tune");
   audio.Play("beep");
   for (int i = 0; i < 20; ++i) {
@@ -125,18 +133,39 @@ TEST(Audio, MutedItIsSilentAndStill) {
   EXPECT_EQ(audio.Raised("beep"), 1);
 }
 
+TEST(Audio, APausedGameFadesOutAndBackInKeepingNothing) {
+  engine::MemoryPrefs settings;
+  BlockDevice device;
+  Audio audio(&settings);
+  audio.UseBank(TestBank());
+  audio.Attach(device);
+  MakeAll(audio);
+  audio.PlayMusic("tune");
+  for (int i = 0; i < 20; ++i)
+    audio.Pump();
+  ASSERT_FALSE(device.Silent());
+  audio.SetPaused(true);
+  audio.Pump();  // the fade
+  audio.Pump();
+  EXPECT_TRUE(device.Silent());
+  audio.Play("beep");
+  audio.Pump();
+  EXPECT_TRUE(device.Silent());
+  EXPECT_TRUE(device.vibrations.empty());
+  audio.SetPaused(false);
+  audio.Pump();
+  EXPECT_FALSE(device.Silent());
+  EXPECT_FALSE(audio.Muted());
+  EXPECT_TRUE(settings.Values().empty());
+}
+
 TEST(Audio, TheMusicRaisedBeforeTheDevicePlaysOnceItIsMade) {
   BlockDevice device;
   Audio audio;
   audio.UseBank(TestBank());
   audio.PlayMusic("tune");
   audio.Attach(device);
-  int frames = 0;
-  while (!audio.MusicReady() && frames < 100) {
-    audio.Pump();
-    ++frames;
-  }
-  ASSERT_TRUE(audio.MusicReady());
+  MakeAll(audio);
   for (int i = 0; i < 5; ++i)
     audio.Pump();
   EXPECT_FALSE(device.Silent());
