@@ -41,7 +41,7 @@ echo "== Whole match"
 "$bin/bench/match_bench" --content "$content" --soak-matches "$soak" || status=1
 
 echo "== Crowd"
-"$bin/bench/scale_bench" --content "$content" || status=1
+"$bin/bench/scale_bench" --content "$content" --grid 1 --frames 120 || status=1
 
 echo "== One physics step, the engine's world against bare Bullet holding the same bodies"
 "$bin/bench/physics_bench" --benchmark_min_time=0.3 --benchmark_color=false |

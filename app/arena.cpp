@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/runner/CommandLine.h"
+#include "app/runner/RunEnd.h"
 #include "app/runner/Session.h"
-#include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 #include "engine/platform/GameWindow.h"
@@ -32,8 +32,6 @@ int main(int argc, char** argv) {
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   try {
     arena::Session session(options, std::move(line.script));
-    if (!session.StoreOpen())
-      return Fault("the progress store cannot be opened");
     // Standard output is the engine log; the seed, to play this game again with --seed.
     std::fprintf(stderr, "seed: %llu\n", static_cast<unsigned long long>(session.Seed()));
 
@@ -71,11 +69,8 @@ int main(int argc, char** argv) {
       if (!engine::platform::WritePng(*options.screenshotFile, window.Captured()))
         return Fault("cannot write the screenshot to " + *options.screenshotFile);
     }
-    if (options.reportFile &&
-        !arena::WriteTextFile(*options.reportFile, session.Report().dump(2) + "\n"))
-      return Fault("cannot write the report to " + *options.reportFile);
+    return arena::EndRun("arena", session, false);
   } catch (const engine::ContentError& e) {
     return Fault(std::string("content fault: ") + e.what());
   }
-  return 0;
 }

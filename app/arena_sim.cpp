@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/runner/CommandLine.h"
+#include "app/runner/RunEnd.h"
 #include "app/runner/Session.h"
-#include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 
@@ -17,25 +17,12 @@ int main(int argc, char** argv) {
   engine::Log::SetSink(&engine::Log::WriteToStandardStreams);
   try {
     arena::Session session(options, std::move(line.script));
-    if (!session.StoreOpen()) {
-      std::fprintf(stderr, "arena-sim: the progress store cannot be opened\n");
-      return 1;
-    }
     while (!session.Finished())
       session.Frame(options.dt);
-    std::fflush(stdout);
-    if (options.reportFile) {
-      const std::string text = session.Report().dump(2) + "\n";
-      if (!arena::WriteTextFile(*options.reportFile, text)) {
-        std::fprintf(stderr, "arena-sim: cannot write the report to %s\n",
-                     options.reportFile->c_str());
-        return 1;
-      }
-    }
+    return arena::EndRun("arena-sim", session, true);
   } catch (const engine::ContentError& e) {
     std::fflush(stdout);
     std::fprintf(stderr, "arena-sim: content fault: %s\n", e.what());
     return 1;
   }
-  return 0;
 }

@@ -129,7 +129,7 @@ EMSCRIPTEN_KEEPALIVE const char* arena_state() {
   nlohmann::json state = game->session.Report();
   const engine::Vec2 page = game->window.PageSize();
   state["localPlayerHasBody"] = LocalPlayerHasBody(game->session.Scene());
-  state["screen"] = arena::ScreenReport(game->session.Scene(), page);
+  state["screen"] = arena::ScreenReport(game->session.Scene(), page, game->window.SafeArea());
   nlohmann::json touches = nlohmann::json::array();
   for (const auto& [frame, touch] : game->touchLog) {
     touches.push_back({{"frame", frame},

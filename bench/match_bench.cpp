@@ -122,7 +122,8 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
       }
     }
   }
-  const engine::PhysicsWorld& world = scene.GetSystem<engine::PhysicsWorld>();
+  engine::PhysicsWorld& world = scene.GetSystem<engine::PhysicsWorld>();
+  world.SetTiming(true);
   const engine::PhysicsWorld::Timings timings = world.Timing();
   const float dt = session.Options().dt;
   Figures f;
@@ -160,9 +161,9 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
     const uint64_t bullet = bulletAllocations;
     if (traceFrames.count(f.frames))
       arena::bench::onAllocation = &PrintStack;
-    const double start = arena::bench::Now();
+    const double start = arena::bench::CpuNow();
     session.Frame(dt);
-    f.frameSeconds += arena::bench::Now() - start;
+    f.frameSeconds += arena::bench::CpuNow() - start;
     arena::bench::onAllocation = nullptr;
     const uint64_t frameAllocations = allocationCount - allocations;
     const uint64_t frameBulletAllocations = bulletAllocations - bullet;
@@ -233,11 +234,11 @@ int main(int argc, char** argv) {
                 content.c_str());
     std::printf("  (%lld frames a match; median of %d matches, each a session of its own)\n",
                 static_cast<long long>(matchFrames), runs);
-    Info("frame, whole (Session::Frame)", arena::bench::Median(frameMicros), "us");
+    Info("frame, whole (Session::Frame), CPU time", arena::bench::Median(frameMicros), "us");
     met &= Figure("simulated frames per second, one core", arena::bench::Median(framesPerSecond),
                   "fps", ">=", 20000);
-    met &= Figure("whole frame / Bullet's own step of the same bodies",
-                  arena::bench::Median(ratios), "x", "<=", 2);
+    met &= Figure("whole frame / Bullet's own step of the same bodies, CPU",
+                  arena::bench::Median(ratios), "x", "<=", 1.6);
     Info("physics world's share of the frame (PhysicsWorld::Step)",
          arena::bench::Median(physicsShares), "%");
 

@@ -1,9 +1,11 @@
-// A crowded arena: 100 enemies of the real content, each steered by its AI with the content's
-// settings, and 1,000 live charges crossing the arena at the height of the AIs' detection
-// spheres, so each AI judges every charge every frame. The enemies are immortal, so the crowd
-// stays whole however often it is hit. Prints the cost of a frame against its budget.
+// A crowded arena: enemies of the real content, each steered by its AI with the content's
+// settings, and live charges crossing the arena at the height of the AIs' detection spheres, so
+// each AI judges every charge every frame. The enemies are immortal, so the crowd stays whole
+// however often it is hit. Prints the CPU time of a frame against its budget for 100 enemies
+// and 1,000 charges, then (with --grid) the table of 10 to 200 enemies by 100 to 5,000 charges
+// and how the cost grows with the charges.
 //
-//   scale_bench [--content DIR] [--enemies N] [--charges N] [--frames N]
+//   scale_bench [--content DIR] [--enemies N] [--charges N] [--frames N] [--grid 1]
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +43,7 @@ struct Crowd {
     engine::RegisterEngineTypes();
     RegisterGameTypes();
     engine::Random::Seed(1);
+    scene.layers = assets.Layers();
     engine::Instantiate(scene, *assets.LoadTemplate("templates/levels/arena.json"));
     const engine::TemplateRef<Player> enemy(assets.LoadTemplate("templates/characters/enemy.json"));
     const engine::TemplateRef<WeaponCharge> charge(
@@ -92,6 +95,48 @@ struct Crowd {
   std::vector<engine::Ref<WeaponCharge>> charges;
 };
 
+/// What one crowd's frames cost, CPU time per frame.
+struct Cost {
+  double frameMs = 0;
+  double medianMs = 0;
+  double physicsMs = 0;
+  double bulletMs = 0;
+  int alive = 0;
+  int dodging = 0;
+  int live = 0;
+};
+
+Cost Measure(const std::string& content, int enemies, int chargeCount, int frames) {
+  Crowd crowd(content, enemies, chargeCount);
+  for (int i = 0; i < kWarmUpFrames; ++i)
+    crowd.Frame();
+  engine::PhysicsWorld& world = crowd.scene.GetSystem<engine::PhysicsWorld>();
+  world.SetTiming(true);
+  const engine::PhysicsWorld::Timings before = world.Timing();
+  std::vector<double> frameSeconds;
+  for (int i = 0; i < frames; ++i) {
+    const double start = arena::bench::CpuNow();
+    crowd.Frame();
+    frameSeconds.push_back(arena::bench::CpuNow() - start);
+  }
+  double total = 0;
+  for (double s : frameSeconds)
+    total += s;
+  Cost cost;
+  cost.frameMs = 1e3 * total / frames;
+  cost.medianMs = 1e3 * arena::bench::Median(frameSeconds);
+  cost.physicsMs = 1e3 * (world.Timing().stepSeconds - before.stepSeconds) / frames;
+  cost.bulletMs = 1e3 * (world.Timing().bulletSeconds - before.bulletSeconds) / frames;
+  for (const engine::Ref<Player>& p : crowd.players) {
+    cost.alive += p && !p->isDead() ? 1 : 0;
+    if (const AI_Player* ai = p ? p->Owner().GetComponent<AI_Player>() : nullptr)
+      cost.dodging += ai->state() == AI_Player::State::Dodge ? 1 : 0;
+  }
+  for (const engine::Ref<WeaponCharge>& c : crowd.charges)
+    cost.live += c ? 1 : 0;
+  return cost;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,49 +145,43 @@ int main(int argc, char** argv) {
   const int enemies = std::stoi(arena::bench::Option(argc, argv, "enemies", nullptr, "100"));
   const int chargeCount = std::stoi(arena::bench::Option(argc, argv, "charges", nullptr, "1000"));
   const int frames = std::stoi(arena::bench::Option(argc, argv, "frames", nullptr, "300"));
+  const bool grid = arena::bench::Option(argc, argv, "grid", nullptr, "0") == "1";
   engine::Log::SetSink([](const engine::Log::Line& line) {
     if (line.error)
       engine::Log::WriteToStandardStreams(line);
   });
   try {
-    Crowd crowd(content, enemies, chargeCount);
-    for (int i = 0; i < kWarmUpFrames; ++i)
-      crowd.Frame();
-    const engine::PhysicsWorld& world = crowd.scene.GetSystem<engine::PhysicsWorld>();
-    const engine::PhysicsWorld::Timings before = world.Timing();
-    std::vector<double> frameSeconds;
-    for (int i = 0; i < frames; ++i) {
-      const double start = arena::bench::Now();
-      crowd.Frame();
-      frameSeconds.push_back(arena::bench::Now() - start);
-    }
-    double total = 0;
-    for (double s : frameSeconds)
-      total += s;
-    const double physics = world.Timing().stepSeconds - before.stepSeconds;
-    const double bullet = world.Timing().bulletSeconds - before.bulletSeconds;
-    int alive = 0;
-    int dodging = 0;
-    for (const engine::Ref<Player>& p : crowd.players) {
-      alive += p && !p->isDead() ? 1 : 0;
-      if (const AI_Player* ai = p ? p->Owner().GetComponent<AI_Player>() : nullptr)
-        dodging += ai->state() == AI_Player::State::Dodge ? 1 : 0;
-    }
-    int live = 0;
-    for (const engine::Ref<WeaponCharge>& c : crowd.charges)
-      live += c ? 1 : 0;
+    const Cost cost = Measure(content, enemies, chargeCount, frames);
     std::printf(
         "Crowd: %d enemies with AI (%d alive, %d dodging at the end), %d live charges, "
-        "%d frames of 1/60 s\n",
-        enemies, alive, dodging, live, frames);
-    const double perFrameMs = 1e3 * total / frames;
-    const bool met = arena::bench::Figure("frame, mean", perFrameMs, "ms", "<=", 4);
-    arena::bench::Info("frame, median", 1e3 * arena::bench::Median(frameSeconds), "ms");
-    arena::bench::Info("  of which the physics world (PhysicsWorld::Step)", 1e3 * physics / frames,
-                       "ms");
-    arena::bench::Info("  of which Bullet's own step", 1e3 * bullet / frames, "ms");
+        "%d frames of 1/60 s, CPU time\n",
+        enemies, cost.alive, cost.dodging, cost.live, frames);
+    bool met = arena::bench::Figure("frame, mean", cost.frameMs, "ms", "<=", 4);
+    arena::bench::Info("frame, median", cost.medianMs, "ms");
+    arena::bench::Info("  of which the physics world (PhysicsWorld::Step)", cost.physicsMs, "ms");
+    arena::bench::Info("  of which Bullet's own step", cost.bulletMs, "ms");
     arena::bench::Info("  everything else (AI scans, characters, charges)",
-                       1e3 * (total - physics) / frames, "ms");
+                       cost.frameMs - cost.physicsMs, "ms");
+    if (grid) {
+      const int crowds[] = {10, 50, 100, 200};
+      const int loads[] = {100, 1000, 5000};
+      std::printf("Frame by crowd and charges, ms of CPU time (mean of %d frames)\n", frames);
+      std::printf("  %-10s %10s %10s %10s\n", "enemies", "100", "1000", "5000");
+      double hundredBy[3] = {0, 0, 0};
+      for (int e : crowds) {
+        std::printf("  %-10d", e);
+        for (int l = 0; l < 3; ++l) {
+          const double ms = Measure(content, e, loads[l], frames).frameMs;
+          if (e == 100)
+            hundredBy[l] = ms;
+          std::printf(" %10.3f", ms);
+          std::fflush(stdout);
+        }
+        std::printf("\n");
+      }
+      met &= arena::bench::Figure("100 enemies: 5,000 charges / 1,000 charges",
+                                  hundredBy[2] / hundredBy[1], "x", "<=", 6);
+    }
     return met ? 0 : 3;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "scale_bench: %s\n", e.what());

@@ -4,7 +4,7 @@
 ARENA_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libbullet-dev libsdl2-dev libepoxy-dev libimgui-dev nlohmann-json3-dev libglm-dev libstb-dev
-  libsqlite3-dev fonts-dejavu-core
+  libsqlite3-dev fonts-dejavu-core python3
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev
   xvfb xauth libgl1-mesa-dri
@@ -14,7 +14,7 @@ ARENA_PACKAGES=(
 # Node.js where a Node.js of its own is installed; elsewhere Debian's npm package brings it.
 ARENA_WEB_PACKAGES=(
   cmake ninja-build python3 nlohmann-json3-dev libglm-dev libstb-dev fonts-dejavu-core
-  emscripten dpkg-dev
+  emscripten dpkg-dev fonttools brotli openssl
 )
 ARENA_WEB_TEST_PACKAGES=(chromium)
 

@@ -50,7 +50,8 @@ export TMPDIR=${TMPDIR:-/dev/shm}
 status=0
 for target in "${targets[@]}"; do
   case $target in
-    content) extra=(-dict="$build/content.dict" -max_len=8192) ;;
+    # Large enough for the nesting and sizes that once took the loader's stack and memory.
+    content) extra=(-dict="$build/content.dict" -max_len=524288) ;;
     prefs) extra=(-max_len=16384) ;;
     script) extra=(-max_len=2048) ;;
     *) echo "unknown target '$target' (content, prefs, script)" >&2; exit 2 ;;

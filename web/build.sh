@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for the browser into build/web/site: index.html, arena.js + arena.wasm (the
-# program) and arena.data + arena-data.js (the content and fonts, preloaded by the page).
+# program) and arena.data + arena-data.js (the content and fonts, preloaded by the page), each
+# with its compressed copies (FILE.br, FILE.gz) that the server sends in its place.
 # Installs Debian's emscripten when missing, unpacks the bullet and imgui source packages into
 # build/web/sources once, builds incrementally with the `web` preset, and prints the time it
 # took and the size of the download.
@@ -25,18 +26,6 @@ cmake --build --preset web -j "$jobs" >&2
 ms=$((($(date +%s%N) - start) / 1000000))
 printf 'web build: %d.%01d s\n' $((ms / 1000)) $((ms % 1000 / 100))
 
-# The download a phone makes, before and after the compression a server may add.
-site=build/web/site
-total=0
-for f in index.html arena-data.js arena.js arena.wasm arena.data; do
-  bytes=$(stat -c %s "$site/$f")
-  packed=$(gzip -9 -c "$site/$f" | wc -c)
-  total=$((total + bytes))
-  printf '  %-14s %9d bytes  (gzip %9d)\n' "$f" "$bytes" "$packed"
-done
-budget=$((6 * 1024 * 1024))
-verdict="within"
-[ "$total" -le "$budget" ] || verdict="OVER"
-hundredths=$(((total * 100 + 524288) / 1048576))
-printf 'download: %d bytes (%d.%02d MB), %s the 6 MB budget\n' "$total" \
-  $((hundredths / 100)) $((hundredths % 100)) "$verdict"
+# The download a phone makes: each file in its smallest form (the server sends the compressed
+# copies the build made).
+python3 web/finish_site.py build/web/site web/index.html web/sw.js

@@ -1,5 +1,6 @@
 #include "app/runner/GameBridge.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -192,6 +193,28 @@ std::string RunCommand(engine::Scene& scene, const ScriptCommand& command) {
 int MatchesEnded(engine::Scene& scene) {
   const MatchTally* tally = FindTally(scene);
   return tally ? tally->wins + tally->defeats : 0;
+}
+
+std::string AutoplayProblem(engine::Scene& scene) {
+  const Game* game = SceneGame(scene);
+  if (!game)
+    return "the scene has no match controller (Game) to play";
+  const bool playable = std::any_of(game->levels.begin(), game->levels.end(),
+                                    [](const auto& level) { return level != nullptr; });
+  return playable ? "" : "the level catalogue (Game.levels) holds no level to play";
+}
+
+double LongestMatch(engine::Scene& scene) {
+  const Game* game = SceneGame(scene);
+  if (!game)
+    return 0;
+  float longestLevel = 0;
+  for (const auto& level : game->levels) {
+    if (level)
+      longestLevel = std::max(longestLevel, level->time);
+  }
+  return static_cast<double>(game->waitingPlayersTime) + game->startLevelDelay + longestLevel +
+         game->endGameDelay;
 }
 
 void FillReport(engine::Scene& scene, nlohmann::json& report) {

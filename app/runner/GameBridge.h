@@ -23,6 +23,12 @@ void Configure(engine::Scene& scene, const RunOptions& options);
 std::string RunCommand(engine::Scene& scene, const ScriptCommand& command);
 /// Number of matches that reached their end step so far.
 int MatchesEnded(engine::Scene& scene);
+/// Why a built-in player cannot play the scene (it has no match controller, or no level to
+/// play); empty when it can.
+std::string AutoplayProblem(engine::Scene& scene);
+/// The longest one match of the scene can last, from Play to its end step, in seconds of game
+/// time (0 without a match controller).
+double LongestMatch(engine::Scene& scene);
 /// Adds the game's fields to the report.
 void FillReport(engine::Scene& scene, nlohmann::json& report);
 /// Adds the game's state (states, timers) to the hash.

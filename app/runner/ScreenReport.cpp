@@ -8,8 +8,9 @@
 
 namespace arena {
 
-nlohmann::json ScreenReport(const engine::Scene& scene, engine::Vec2 windowPoints) {
-  const engine::ScreenFit fit = engine::FitReferenceScreen(windowPoints);
+nlohmann::json ScreenReport(const engine::Scene& scene, engine::Vec2 windowPoints,
+                            const engine::ScreenInsets& insets) {
+  const engine::ScreenFit fit = engine::FitReferenceScreen(windowPoints, insets);
   auto windowRect = [&](const engine::Rect& rect) {
     // The reference screen counts y up from the bottom, the window down from the top.
     const engine::Vec2 topLeft = fit.ToWindow(engine::Vec2(rect.min.x, rect.Max().y));

@@ -91,8 +91,12 @@ ParsedScript ReadScript(const std::optional<std::string>& scriptFile) {
   if (!scriptFile)
     return {};
   std::string text;
-  if (!ReadTextFile(*scriptFile, text))
-    return {{}, "cannot read the script " + *scriptFile};
+  std::string error;
+  if (!ReadTextFile(*scriptFile, kMaxScriptBytes, text, error))
+    return {{},
+            "cannot read the script " +
+                (*scriptFile == "-" ? std::string("from standard input") : *scriptFile) + ": " +
+                error};
   return ParseScript(text);
 }
 

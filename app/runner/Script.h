@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,12 @@ struct ParsedScript {
 /// fingers N, kill local, kill enemy I, quit.
 ParsedScript ParseScript(const std::string& text);
 
+/// The largest script read: far more than any recorded run needs, and little enough to hold.
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+
 /// The script a run was given with --script (none without one), read and parsed; the error
-/// names an unreadable file or the bad line.
+/// names an unreadable file (a folder, a device, a file larger than kMaxScriptBytes) or the bad
+/// line.
 ParsedScript ReadScript(const std::optional<std::string>& scriptFile);
 
 }  // namespace arena

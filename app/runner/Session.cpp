@@ -23,6 +23,9 @@ namespace arena {
 
 namespace {
 using engine::kTimeEpsilon;
+// Time a built-in player may take beyond the longest match before the next one ends: a look
+// at the menu, a tap, and more.
+constexpr double kAutoplaySlackSeconds = 60;
 
 std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 #if defined(__EMSCRIPTEN__)
@@ -93,8 +96,12 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
   scene_->audio = audio_.get();
   assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
   GameBridge::Configure(*scene_, options_);
-  if (options_.autoplay)
+  if (options_.autoplay) {
     autoplayer_.emplace();
+    if (const std::string problem = GameBridge::AutoplayProblem(*scene_); !problem.empty())
+      stalled_ = "--autoplay cannot play scenes/" + options_.scene + ".json: " + problem;
+    autoplayPatience_ = GameBridge::LongestMatch(*scene_) + kAutoplaySlackSeconds;
+  }
 }
 
 Session::~Session() {
@@ -102,13 +109,8 @@ Session::~Session() {
   scene_.reset();
 }
 
-bool Session::StoreOpen() const {
-#if defined(__EMSCRIPTEN__)
-  return true;
-#else
-  auto* sqlite = dynamic_cast<engine::SqlitePrefs*>(prefs_.get());
-  return !sqlite || sqlite->IsOpen();
-#endif
+bool Session::ProgressSaved() const {
+  return prefs_->Usable() && prefs_->FailedSaves() == 0;
 }
 
 void Session::RunCommand(const ScriptCommand& c) {
@@ -154,10 +156,25 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
   }
   scene_->input.SetTouches(frameTouches_);
   scene_->Step(dt, [this] { RunDueCommands(); });
+  if (autoplayer_)
+    WatchAutoplay();
+}
+
+void Session::WatchAutoplay() {
+  const int ended = GameBridge::MatchesEnded(*scene_);
+  const double now = scene_->time.time;
+  if (ended != matchesSeen_) {
+    matchesSeen_ = ended;
+    lastMatchEnd_ = now;
+  } else if (stalled_.empty() && now - lastMatchEnd_ > autoplayPatience_) {
+    stalled_ = "--autoplay: no match ended in " +
+               std::to_string(static_cast<long long>(autoplayPatience_)) +
+               " s of game time; the run cannot go on";
+  }
 }
 
 bool Session::Finished() const {
-  if (quit_)
+  if (quit_ || !stalled_.empty())
     return true;
   const double now = scene_->time.time;
   if (options_.seconds)
@@ -177,6 +194,7 @@ nlohmann::json Session::Report() {
   report["frames"] = scene_->time.frameCount;
   report["time"] = scene_->time.time;
   GameBridge::FillReport(*scene_, report);
+  report["progressSaved"] = ProgressSaved();
   StateHash hash;
   hash.Scene(*scene_);
   GameBridge::HashState(*scene_, hash);

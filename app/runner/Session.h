@@ -35,14 +35,17 @@ class Session {
   engine::Audio& Audio() { return *audio_; }
   /// The content the scene was loaded from (the window reads texture files through it).
   engine::AssetDatabase& Assets() { return *assets_; }
-  /// Whether the store opened (a store fault otherwise).
-  bool StoreOpen() const;
+  /// Whether the run kept its progress: the store opened and none of its saves failed.
+  bool ProgressSaved() const;
+  /// Why the run cannot go on (a built-in player with nothing to play, or no match ending in
+  /// far more time than a match takes); empty while it can. Such a run is Finished.
+  const std::string& Stalled() const { return stalled_; }
 
   /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
   /// `liveTouches` (the window's) join the scripted ones.
   void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
-  /// Whether the run is over (time, quit, last command passed, matches played); a run with a
-  /// set number of frames goes on past its script and its matches, and the window ends it.
+  /// Whether the run is over (time, quit, last command passed, matches played, stalled); a run
+  /// with a set number of frames goes on past its script and its matches, and the window ends it.
   bool Finished() const;
   /// The report of the run so far.
   nlohmann::json Report();
@@ -55,6 +58,7 @@ class Session {
   void RunCommand(const ScriptCommand& c);
   /// Runs the match commands due in this frame, in script order.
   void RunDueCommands();
+  void WatchAutoplay();
 
   RunOptions options_;
   uint64_t seed_;
@@ -66,6 +70,10 @@ class Session {
   TouchFeeder touches_;
   std::vector<engine::Touch> frameTouches_;
   std::optional<Autoplayer> autoplayer_;
+  std::string stalled_;
+  int matchesSeen_ = 0;          // matches ended when the built-in player last saw one end
+  double lastMatchEnd_ = 0;      // game time of that
+  double autoplayPatience_ = 0;  // how long it waits for the next, seconds of game time
   std::unique_ptr<engine::AssetDatabase> assets_;
   std::unique_ptr<engine::PrefsStore> prefs_;
   // Settings (the mute switch) are kept apart from the progress.

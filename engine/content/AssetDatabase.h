@@ -15,14 +15,17 @@
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/content/ContentSource.h"
 #include "engine/content/Record.h"
 #include "engine/content/Template.h"
+#include "engine/core/LayerTable.h"
 
 namespace engine {
 
@@ -55,6 +58,11 @@ class AssetDatabase {
 
   const ContentSource& Source() const { return *source_; }
 
+  /// The content's layer names and collision matrix, read once from `kLayersFile`; the built-in
+  /// table when the content has no such file. LoadScene gives it to the scene.
+  const LayerTable& Layers();
+  static constexpr const char* kLayersFile = "settings/layers.json";
+
   /// Builds one object node (and its subtree) of `ctx`'s file under `parent`. Used for template
   /// and scene files alike; Awake is left to the caller. A node naming a `template` may list
   /// `edits`: each names an object of the instance by its `path` and changes its keys, its
@@ -72,6 +80,7 @@ class AssetDatabase {
                                           LoadContext& ctx);
 
  private:
+  LayerTable ReadLayers();
   nlohmann::json ReadJson(const std::string& path, const LoadContext* referrer);
   static void CheckKeys(const nlohmann::json& node, std::span<const char* const> keys,
                         LoadContext& ctx);
@@ -80,12 +89,20 @@ class AssetDatabase {
                  bool edit);
   void CheckRequired(const std::vector<std::pair<Component*, std::string>>& loaded,
                      LoadContext& ctx);
+  // What was kept, in order, so a load that fails can take back everything it added: a
+  // template, asset or record that names a half-built one is never left behind.
+  enum class Kept { Template, Asset, Record };
+  void Keep(Kept kind, const std::string& path);
+  void Forget(size_t mark);
 
   std::unique_ptr<ContentSource> source_;
   std::unique_ptr<Scene> prototypes_;
+  std::optional<LayerTable> layers_;
   std::unordered_map<std::string, std::shared_ptr<Template>> templates_;
   std::unordered_map<std::string, std::shared_ptr<Asset>> assets_;
   std::unordered_map<std::string, std::shared_ptr<Record>> records_;
+  std::vector<std::pair<Kept, std::string>> kept_;
+  std::unordered_set<std::string> recordsReading_;  // records whose files are being read
   // Components built by the load in progress, with their JSON pointers, for required checks.
   std::vector<std::pair<Component*, std::string>>* loading_ = nullptr;
 };

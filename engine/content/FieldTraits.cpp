@@ -60,7 +60,7 @@ std::string FormatFloat(float f) {
 SceneObject* ResolveObject(std::string_view path, LoadContext& ctx) {
   SceneObject* o = ctx.FindObject(path);
   if (!o)
-    ctx.Fail("no object at path \"" + std::string(path) + "\"");
+    ctx.Fail("no object at path " + QuoteText(path));
   return o;
 }
 
@@ -131,7 +131,7 @@ void ReadBindings(const Json& v, CallbacksBase& list, MethodArgKind listArg, Loa
       if (it.key() != "object" && it.key() != "component" && it.key() != "method" &&
           it.key() != "arg") {
         LoadContext::Scope key(ctx, it.key());
-        ctx.Fail("unknown key \"" + it.key() + "\" in a binding");
+        ctx.Fail("unknown key " + QuoteText(it.key()) + " in a binding");
       }
     }
     for (const char* key : {"object", "component", "method"}) {
@@ -155,7 +155,7 @@ void ReadBindings(const Json& v, CallbacksBase& list, MethodArgKind listArg, Loa
           typeName == "SceneObject" ? &registry.SceneObjectType() : registry.Find(typeName);
       if (!type) {
         LoadContext::Scope at(ctx, "component");
-        ctx.Fail("unknown type \"" + typeName + "\"");
+        ctx.Fail("unknown type " + QuoteText(typeName));
       }
       Object* target = object;
       if (type != &registry.SceneObjectType()) {
@@ -169,13 +169,13 @@ void ReadBindings(const Json& v, CallbacksBase& list, MethodArgKind listArg, Loa
         }
         if (!target) {
           LoadContext::Scope at(ctx, "component");
-          ctx.Fail("object \"" + objectPath + "\" has no " + typeName);
+          ctx.Fail("object " + QuoteText(objectPath) + " has no " + typeName);
         }
       }
       const MethodInfo* method = type->FindMethod(methodName);
       if (!method) {
         LoadContext::Scope at(ctx, "method");
-        ctx.Fail(typeName + " has no bindable method \"" + methodName + "\"");
+        ctx.Fail(typeName + " has no bindable method " + QuoteText(methodName));
       }
       binding->target = Ref<Object>(target);
       binding->call = [method](Object& t, const CallArg& a) { method->invoke(t, a); };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/content/AssetDatabase.h"
+#include "engine/content/ContentJson.h"
 #include "engine/content/LoadContext.h"
 #include "engine/content/Record.h"
 #include "engine/content/Template.h"
@@ -191,7 +192,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : PlainTraits<E> {
       ctx.Fail("expected a name, found " + detail::JsonTypeName(v));
     const auto value = info ? info->ValueOf(v.get<std::string>()) : std::nullopt;
     if (!value) {
-      ctx.Fail("unknown value \"" + v.get<std::string>() + "\"" +
+      ctx.Fail("unknown value " + QuoteText(v.get<std::string>()) +
                (info ? " of " + info->name : std::string()));
     }
     out = static_cast<E>(*value);
@@ -238,7 +239,7 @@ struct FieldTraits<Ref<T>, std::enable_if_t<!std::is_same_v<T, SceneObject>>> {
     ctx.Defer([&out, path, &ctx] {
       T* c = detail::ResolveObject(path, ctx)->template GetComponent<T>();
       if (!c)
-        ctx.Fail("object \"" + path + "\" has no " + TypeLabel());
+        ctx.Fail("object " + QuoteText(path) + " has no " + TypeLabel());
       out = c;
     });
   }
@@ -273,7 +274,7 @@ struct FieldTraits<TemplateRef<T>> {
     if constexpr (!std::is_same_v<T, SceneObject>) {
       ctx.Defer([&out, path, &ctx] {
         if (out && !out.Prototype()) {
-          ctx.Fail("template " + path + " has no " + FieldTraits<Ref<T>>::TypeLabel() +
+          ctx.Fail("template " + QuoteText(path) + " has no " + FieldTraits<Ref<T>>::TypeLabel() +
                    " on its root");
         }
       });

@@ -1,14 +1,14 @@
 #include "engine/content/LoadContext.h"
 
 #include "engine/content/ContentError.h"
+#include "engine/content/ContentJson.h"
 #include "engine/core/Object.h"
 
 namespace engine {
 
-namespace {
-std::string Escape(std::string_view s) {
+std::string LoadContext::PointerSegment(std::string_view member) {
   std::string out;
-  for (char c : s) {
+  for (char c : Shortened(member)) {
     if (c == '~') {
       out += "~0";
     } else if (c == '/') {
@@ -19,7 +19,6 @@ std::string Escape(std::string_view s) {
   }
   return out;
 }
-}  // namespace
 
 std::string LoadContext::Pointer() const {
   std::string p;
@@ -29,7 +28,7 @@ std::string LoadContext::Pointer() const {
 }
 
 LoadContext::Scope::Scope(LoadContext& ctx, std::string_view member) : ctx_(ctx) {
-  ctx_.segments_.push_back(Escape(member));
+  ctx_.segments_.push_back(PointerSegment(member));
 }
 
 LoadContext::Scope::Scope(LoadContext& ctx, size_t index) : ctx_(ctx) {

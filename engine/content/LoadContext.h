@@ -18,13 +18,22 @@ class LoadContext {
  public:
   using ObjectFinder = std::function<SceneObject*(std::string_view path)>;
 
-  LoadContext(AssetDatabase& assets, std::string file, ObjectFinder findObject = {})
-      : assets_(assets), file_(std::move(file)), findObject_(std::move(findObject)) {}
+  /// `depth`: how many levels down the file's values start (0 for a file loaded on its own,
+  /// one more than the place that names it otherwise).
+  LoadContext(AssetDatabase& assets, std::string file, int depth = 0, ObjectFinder findObject = {})
+      : assets_(assets),
+        file_(std::move(file)),
+        depth_(depth),
+        findObject_(std::move(findObject)) {}
 
   AssetDatabase& Assets() const { return assets_; }
   const std::string& File() const { return file_; }
   /// The JSON pointer of the value being read ("/components/1/moveSpeed").
   std::string Pointer() const;
+  /// How many levels down the value being read is, counting the files that lead to it.
+  int Depth() const { return depth_ + static_cast<int>(segments_.size()); }
+  /// A member name as one segment of a JSON pointer: "~" and "/" escaped, a long name cut short.
+  static std::string PointerSegment(std::string_view member);
 
   /// Enters a member or an array element for the lifetime of the scope.
   class Scope {
@@ -54,6 +63,7 @@ class LoadContext {
  private:
   AssetDatabase& assets_;
   std::string file_;
+  int depth_;
   ObjectFinder findObject_;
   std::vector<std::string> segments_;
   std::vector<std::pair<std::vector<std::string>, std::function<void()>>> deferred_;

@@ -56,6 +56,9 @@ struct EnumInfo {
   std::string NameOf(int value) const;
 };
 
+/// What a number field measures, where the content limits hold it (ContentLimits.h).
+enum class FieldMeasure { Plain, Count, Seconds };
+
 /// One described field. Owner pointers are the type's root base (Component*, Record*, Asset*)
 /// converted to void*, or the record itself for value records.
 struct FieldInfo {
@@ -64,6 +67,7 @@ struct FieldInfo {
   bool required = false;
   /// Marked obsolete: property discovery leaves it out.
   bool obsolete = false;
+  FieldMeasure measure = FieldMeasure::Plain;
   /// The field's declared C++ type.
   std::type_index valueType = typeid(void);
   const EnumInfo* enumInfo = nullptr;
@@ -83,6 +87,17 @@ struct FieldInfo {
   /// Marks the field obsolete.
   FieldInfo& Obsolete() {
     obsolete = true;
+    return *this;
+  }
+  /// Marks a count of things (cannons in a group, characters): content gives at most
+  /// content_limits::kMaxCount.
+  FieldInfo& Count() {
+    measure = FieldMeasure::Count;
+    return *this;
+  }
+  /// Marks a time or delay in seconds: content gives at most content_limits::kMaxSeconds.
+  FieldInfo& Seconds() {
+    measure = FieldMeasure::Seconds;
     return *this;
   }
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Input.h"
+#include "engine/core/LayerTable.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
@@ -45,6 +46,8 @@ class Scene {
 
   Time time;
   Input input;
+  /// Layer names and which layers collide (the content's, once a scene is loaded).
+  LayerTable layers;
   /// The persistent store the game saves progress in (set by the runner or the test).
   PrefsStore* prefs = nullptr;
   /// The game's sound, which components raise cues through (set by the runner or the test;

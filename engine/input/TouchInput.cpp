@@ -8,7 +8,7 @@ namespace engine {
 
 Vec2 TouchInput::ToReference(Vec2 windowPoint) const {
   const Vec2 yUp(windowPoint.x, windowSize_.y - windowPoint.y);
-  return FitReferenceScreen(windowSize_).ToReference(yUp);
+  return FitReferenceScreen(windowSize_, insets_).ToReference(yUp);
 }
 
 TouchInput::Finger* TouchInput::FindDown(FingerKey key) {

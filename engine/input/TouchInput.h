@@ -5,6 +5,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Math.h"
+#include "engine/ui/ReferenceScreen.h"
 
 namespace engine {
 
@@ -20,11 +21,15 @@ struct FingerKey {
 /// state: losing focus or going to the background cancels the fingers that are down and pauses
 /// game time; the next finger that touches the window resumes it. Positions arrive in window
 /// points (x right, y down from the top-left corner) and leave in reference pixels (x right,
-/// y up), through the letterboxed reference screen.
+/// y up), through the reference screen as it fits the window clear of its insets.
 class TouchInput {
  public:
-  /// The window's size in points, which positions are measured against.
-  void SetWindowSize(Vec2 windowPoints) { windowSize_ = windowPoints; }
+  /// The window's size in points, which positions are measured against, and the insets (in
+  /// points) its screens are kept clear of.
+  void SetWindowSize(Vec2 windowPoints, const ScreenInsets& insets = {}) {
+    windowSize_ = windowPoints;
+    insets_ = insets;
+  }
 
   /// A finger touched the window.
   void FingerDown(FingerKey key, Vec2 windowPoint);
@@ -61,6 +66,7 @@ class TouchInput {
   int FreeId() const;
 
   Vec2 windowSize_{0};
+  ScreenInsets insets_;
   std::vector<Finger> fingers_;
   bool paused_ = false;
 };

@@ -1,5 +1,8 @@
 #include "engine/physics/Collider.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/content/TypeBuilder.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -31,9 +34,20 @@ Rigidbody* Collider::AttachedRigidbody() const {
   return nullptr;
 }
 
+Vec3 LossyScale(const SceneObject& o) {
+  const Mat4 m = o.LocalToWorld();
+  return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
+}
+
+Vec3 Collider::WorldCenter() const {
+  const SceneObject& o = Owner();
+  return o.Position() + o.Rotation() * (center * LossyScale(o));
+}
+
 void Collider::Describe(TypeBuilder<Collider>& t) {
   t.Field("isTrigger", &Collider::isTrigger);
   t.Field("center", &Collider::center);
+  t.Field("queryOnly", &Collider::queryOnly);
   t.Method("SetTrigger", &Collider::SetTrigger);
 }
 
@@ -56,6 +70,11 @@ ColliderShape SphereCollider::Shape() const {
   s.center = center;
   s.radius = radius;
   return s;
+}
+
+float SphereCollider::WorldRadius() const {
+  const Vec3 k = glm::abs(LossyScale(Owner()));
+  return std::max(std::abs(radius) * std::max({k.x, k.y, k.z}), kMinColliderExtent);
 }
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {

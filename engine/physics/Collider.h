@@ -9,7 +9,14 @@ template <class T>
 class TypeBuilder;
 class PhysicsWorld;
 class Rigidbody;
+class SceneObject;
 struct ColliderRecord;
+
+/// The smallest extent a collider's shape is built with (radius, half edge).
+inline constexpr float kMinColliderExtent = 1e-4f;
+
+/// The object's world scale along its own axes (the lengths of its local-to-world axes).
+Vec3 LossyScale(const SceneObject& object);
 
 /// The shape a collider describes in its object's local terms (before the object's scale).
 struct ColliderShape {
@@ -31,7 +38,9 @@ struct ColliderShape {
 /// Base of the collider shapes. A non-trigger collider is part of the nearest Rigidbody above
 /// it (on its object or an ancestor), or static when there is none. A trigger is a collision
 /// object of its own that follows its scene object, pushes nothing and reports entries.
-/// Field edits (trigger flag, shape) take effect at the next physics step.
+/// Colliders touch only where the scene's layer matrix lets their layers touch (a body's layer
+/// is its Rigidbody's object's). Field edits (trigger and query-only flags, shape, the object's
+/// layer) take effect at the next physics step.
 class Collider : public Component {
  public:
   ~Collider() override;
@@ -40,6 +49,10 @@ class Collider : public Component {
   bool isTrigger = false;
   /// Offset of the shape from the object's origin, in local coordinates.
   Vec3 center{0};
+  /// A query-only collider is seen by ray casts and nothing else: it never touches another
+  /// collider, so it stays out of the search for touching pairs (a sensor that is only
+  /// ray-tested). It is its own object, whatever its trigger flag.
+  bool queryOnly = false;
 
   bool IsTrigger() const { return isTrigger; }
   /// Switches between trigger and solid collider; takes effect at the next step.
@@ -48,6 +61,8 @@ class Collider : public Component {
   Rigidbody* AttachedRigidbody() const;
   /// The shape as the fields describe it now.
   virtual ColliderShape Shape() const = 0;
+  /// The world position of the shape's centre (`center` moved with the object).
+  Vec3 WorldCenter() const;
 
   static void Describe(TypeBuilder<Collider>& t);
 
@@ -79,6 +94,9 @@ class SphereCollider final : public Collider {
 
   /// Changes the radius; takes effect at the next step.
   void SetRadius(float value) { radius = value; }
+  /// The radius in world units: the object's largest scale applied, as the physics world
+  /// builds the sphere.
+  float WorldRadius() const;
   ColliderShape Shape() const override;
   static void Describe(TypeBuilder<SphereCollider>& t);
 };

@@ -38,15 +38,6 @@ bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 d
                                          HitsTriggers(query));
 }
 
-void RaysHitCollider(Scene& scene, const Collider& collider, const std::vector<RaySegment>& rays,
-                     std::vector<uint8_t>& hits, int layerMask, QueryTriggerInteraction query) {
-  if (PhysicsWorld* world = scene.FindSystem<PhysicsWorld>()) {
-    world->RaysHitCollider(collider, rays, layerMask, HitsTriggers(query), hits);
-  } else {
-    hits.assign(rays.size(), 0);
-  }
-}
-
 std::optional<RaycastHit> RaycastCollider(Scene& scene, const Collider& collider, Vec3 origin,
                                           Vec3 direction, float maxDistance, int layerMask,
                                           QueryTriggerInteraction query) {

@@ -37,13 +37,6 @@ struct RaycastHit {
   float distance = 0;
 };
 
-/// A ray of a batch: from `origin` along `direction` for `maxDistance`.
-struct RaySegment {
-  Vec3 origin{0};
-  Vec3 direction{0};
-  float maxDistance = 0;
-};
-
 /// Scene queries against the physics world.
 namespace Physics {
 
@@ -79,12 +72,6 @@ std::optional<RaycastHit> RaycastCollider(
 /// Whether RaycastCollider would report a hit (cheaper when only the yes or no matters).
 bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 direction,
                      float maxDistance, int layerMask = kDefaultRaycastLayers,
-                     QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
-
-/// RayHitsCollider for each ray of `rays` in turn, the answers (1 for a hit) in `hits`, whose
-/// storage is reused: the world is brought up to date once for the whole batch.
-void RaysHitCollider(Scene& scene, const Collider& collider, const std::vector<RaySegment>& rays,
-                     std::vector<uint8_t>& hits, int layerMask = kDefaultRaycastLayers,
                      QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
 
 /// The nearest hit of the ray, as RaycastAll counts hits.

@@ -38,6 +38,10 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         return hitTriggers && OnMask(*static_cast<const ColliderRecord*>(o->getUserPointer()));
       case ObjectKind::Static:
         return OnMask(*static_cast<const ColliderRecord*>(o->getUserPointer()));
+      case ObjectKind::Query: {
+        const auto& c = *static_cast<const ColliderRecord*>(o->getUserPointer());
+        return (hitTriggers || !c.builtTrigger) && OnMask(c);
+      }
     }
     return false;
   }
@@ -101,6 +105,7 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, in
   const float reach = std::min(maxDistance, kMaxRayLength);
   RayCallback callback(layerMask, hitTriggers, rayHits_);
   world_->rayTest(ToBt(origin), ToBt(origin + unit * reach), callback);
+  queryWorld_->rayTest(ToBt(origin), ToBt(origin + unit * reach), callback);
   for (const RayHit& h : rayHits_)
     hits.push_back(MakeHit(h, origin, unit, reach));
   rayHits_.clear();
@@ -132,24 +137,6 @@ bool PhysicsWorld::RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 d
                        length, maxDistance, layerMask, hitTriggers);
 }
 
-void PhysicsWorld::RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays,
-                                   int layerMask, bool hitTriggers, std::vector<uint8_t>& hits) {
-  hits.assign(rays.size(), 0);
-  if (rays.empty())
-    return;
-  // Nothing moves between the rays: one sync serves them all, as it would each in turn.
-  SyncTransforms();
-  const SphereTarget sphere = SphereOf(collider, layerMask, hitTriggers);
-  for (size_t i = 0; i < rays.size(); ++i) {
-    const RaySegment& r = rays[i];
-    const float length = glm::length(r.direction);
-    if (length > 1e-6f && r.maxDistance > 0) {
-      hits[i] = RayHitsSynced(collider, sphere, r.origin, r.direction, length, r.maxDistance,
-                              layerMask, hitTriggers);
-    }
-  }
-}
-
 PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int layerMask,
                                                   bool hitTriggers) const {
   SphereTarget s;
@@ -162,8 +149,10 @@ PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int 
   // What the ray callback's filter asks of an object of its own: triggers when asked for, and
   // a layer in the mask.
   const int layer = collider.Owner().layer;
-  s.filteredOut = (c->kind == ObjectKind::Trigger && !hitTriggers) || layer < 0 || layer >= 32 ||
-                  (layerMask >> layer & 1) == 0;
+  const bool trigger =
+      c->kind == ObjectKind::Trigger || (c->kind == ObjectKind::Query && c->builtTrigger);
+  s.filteredOut =
+      (trigger && !hitTriggers) || layer < 0 || layer >= 32 || (layerMask >> layer & 1) == 0;
   s.radius = static_cast<const btSphereShape&>(*c->shape).getRadius();
   s.centre = FromBt(c->object->getWorldTransform().getOrigin());
   return s;

@@ -59,7 +59,13 @@ enum class ObjectKind : int {
   Body = 1,     // a btRigidBody; user pointer: BodyRecord
   Trigger = 2,  // a trigger's own object; user pointer: ColliderRecord
   Static = 3,   // a static collider's own object; user pointer: ColliderRecord
+  Query = 4,    // a query-only collider's object in the query world; user pointer: ColliderRecord
 };
+
+/// The broadphase group of an object on `layer` (none for a layer out of range).
+inline int LayerGroup(int layer) {
+  return layer >= 0 && layer < 32 ? static_cast<int>(uint32_t{1} << layer) : 0;
+}
 
 /// The settings of a Rigidbody as last given to Bullet.
 struct BodySettings {
@@ -85,6 +91,8 @@ struct ColliderRecord {
   bool placed = false;  // in its compound, or its own object in the world
   ColliderShape builtShape;
   bool builtTrigger = false;
+  bool builtQueryOnly = false;
+  int builtLayer = 0;
   Vec3 builtScale{1};
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
@@ -101,12 +109,17 @@ struct BodyRecord {
   Rigidbody* body = nullptr;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> rigid;
+  // Where the colliders of its compound stand in the world's list of them (registration order),
+  // set with the structure.
+  size_t firstChild = 0;
+  size_t childCount = 0;
   BodyRecord* parent = nullptr;  // nearest registered body above
   int depth = 0;
   bool dirty = true;
   bool inWorld = false;
   bool pulled = false;
   BodySettings applied;
+  int builtLayer = 0;
   Pose synced;                        // the scene object's pose last pushed or pulled
   uint64_t seenWorld = ~uint64_t{0};  // its world version when last compared with `synced`
   Vec3 preStepVelocity{0};
@@ -154,6 +167,13 @@ inline int ChildCount(const btCollisionObject* o) {
 /// Whether a pair of collision objects can push each other or report a message: some side has
 /// a body, the sides belong to different bodies, and solid pairs need a dynamic body.
 bool MayInteract(const btCollisionObject* a, const btCollisionObject* b);
+
+/// Whether the layer matrix lets two broadphase entries touch (their groups are their layers'
+/// bits, their masks the layers those may touch).
+inline bool LayersMeet(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
+  return (a.m_collisionFilterGroup & b.m_collisionFilterMask) != 0 &&
+         (b.m_collisionFilterGroup & a.m_collisionFilterMask) != 0;
+}
 
 /// The collider behind a collision object; `child` picks the child of a compound.
 ColliderRecord* ColliderOf(const btCollisionObject* o, int child);

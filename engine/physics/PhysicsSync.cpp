@@ -22,8 +22,8 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/PhysicsRecords.h"
@@ -33,14 +33,8 @@ namespace engine {
 
 namespace {
 
-constexpr float kMinExtent = 1e-4f;
 constexpr float kMinMass = 1e-4f;
 constexpr float kSleepThreshold = 0.1f;
-
-Vec3 LossyScale(const SceneObject& o) {
-  const Mat4 m = o.LocalToWorld();
-  return Vec3(glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2])));
-}
 
 BodySettings SettingsOf(const Rigidbody& r) {
   BodySettings s;
@@ -95,7 +89,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, Vec3 scale, 
   const Vec3 k = glm::abs(scale);
   switch (s.kind) {
     case ColliderShape::Kind::Sphere: {
-      const float r = std::max(std::abs(s.radius) * std::max({k.x, k.y, k.z}), kMinExtent);
+      const float r = std::max(std::abs(s.radius) * std::max({k.x, k.y, k.z}), kMinColliderExtent);
       sweep = 0.5f * r;
       return std::make_unique<btSphereShape>(r);
     }
@@ -104,7 +98,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, Vec3 scale, 
       const float radial = axis == 0   ? std::max(k.y, k.z)
                            : axis == 1 ? std::max(k.x, k.z)
                                        : std::max(k.x, k.y);
-      const float r = std::max(std::abs(s.radius) * radial, kMinExtent);
+      const float r = std::max(std::abs(s.radius) * radial, kMinColliderExtent);
       const float cylinder = std::max(std::abs(s.height) * k[axis] - 2 * r, 0.0f);
       sweep = 0.5f * r;
       if (axis == 0)
@@ -116,7 +110,7 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, Vec3 scale, 
     case ColliderShape::Kind::Box:
       break;
   }
-  const Vec3 half = glm::max(glm::abs(s.size) * k * 0.5f, Vec3(kMinExtent));
+  const Vec3 half = glm::max(glm::abs(s.size) * k * 0.5f, Vec3(kMinColliderExtent));
   const float smallest = std::min({half.x, half.y, half.z});
   auto box = std::make_unique<btBoxShape>(ToBt(half));
   // Bullet keeps the margin inside the box; thin boxes need a thinner one.
@@ -137,7 +131,8 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return other != &self && MayInteract(&self, other);
+    return other != &self && LayersMeet(*self.getBroadphaseHandle(), *proxy) &&
+           MayInteract(&self, other);
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
@@ -152,9 +147,11 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
 
 /// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
 
-/// Seconds since `start`.
-double SecondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+/// The thread's CPU time in seconds: what a step costs, whatever else the machine runs.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 }  // namespace
@@ -165,7 +162,8 @@ void PhysicsWorld::Step(float dt) {
   const float fixed = scene_.time.fixedDeltaTime;
   if (!(fixed > 0) || !(dt > 0))
     return;
-  const auto start = std::chrono::steady_clock::now();
+  // Reading the clock is a system call: only a benchmark that asked for timings pays for it.
+  const double start = timingOn_ ? CpuSeconds() : 0;
   accumulator_ += dt;
   // Frame and step durations are floats; a frame of exactly one step must take one step.
   const double epsilon = 1e-4 * fixed;
@@ -179,7 +177,8 @@ void PhysicsWorld::Step(float dt) {
   // A frame longer than the step budget drops the time it could not simulate.
   if (accumulator_ + epsilon >= fixed)
     accumulator_ = std::fmod(accumulator_, double{fixed});
-  timings_.stepSeconds += SecondsSince(start);
+  if (timingOn_)
+    timings_.stepSeconds += CpuSeconds() - start;
 }
 
 void PhysicsWorld::FixedStep(float step) {
@@ -190,9 +189,10 @@ void PhysicsWorld::FixedStep(float step) {
     if (b->inWorld)
       b->preStepVelocity = FromBt(b->rigid->getLinearVelocity());
   }
-  const auto start = std::chrono::steady_clock::now();
+  const double start = timingOn_ ? CpuSeconds() : 0;
   world_->stepSimulation(step, 0, step);
-  timings_.bulletSeconds += SecondsSince(start);
+  if (timingOn_)
+    timings_.bulletSeconds += CpuSeconds() - start;
   ++stepCount_;
   PullBodies();
   GatherMessages();
@@ -212,16 +212,25 @@ void PhysicsWorld::SyncTransforms() {
 }
 
 void PhysicsWorld::CheckEdits() {
+  // A new layer matrix refilters everything: every object enters the broadphase again.
+  const bool relayered = scene_.layers.Version() != seenLayerVersion_;
+  seenLayerVersion_ = scene_.layers.Version();
   for (auto& c : colliders_) {
+    const Collider& collider = *c->collider;
     if (c->dirty) {
       structureDirty_ = true;
-    } else if (c->collider->isTrigger != c->builtTrigger ||
-               !(c->collider->Shape() == c->builtShape)) {
+    } else if (relayered || collider.isTrigger != c->builtTrigger ||
+               collider.queryOnly != c->builtQueryOnly || collider.Owner().layer != c->builtLayer ||
+               !(collider.Shape() == c->builtShape)) {
       c->dirty = true;
       structureDirty_ = true;
     }
   }
   for (auto& b : bodies_) {
+    if (relayered || b->body->Owner().layer != b->builtLayer) {
+      b->dirty = true;
+      structureDirty_ = true;
+    }
     if (!(SettingsOf(*b->body) == b->applied))
       ApplySettings(*b);
   }
@@ -266,9 +275,10 @@ void PhysicsWorld::ResolveStructure() {
 
   for (auto& c : colliders_) {
     BodyRecord* above = BodyAbove(&c->collider->Owner());
-    const ObjectKind kind = c->collider->isTrigger ? ObjectKind::Trigger
-                            : above                ? ObjectKind::Body
-                                                   : ObjectKind::Static;
+    const ObjectKind kind = c->collider->queryOnly   ? ObjectKind::Query
+                            : c->collider->isTrigger ? ObjectKind::Trigger
+                            : above                  ? ObjectKind::Body
+                                                     : ObjectKind::Static;
     if (!c->dirty && kind == c->kind && above == c->body)
       continue;
     Detach(*c);
@@ -282,9 +292,24 @@ void PhysicsWorld::ResolveStructure() {
       above->dirty = true;
     }
   }
+  for (auto& b : bodies_)
+    b->childCount = 0;
   for (auto& c : colliders_) {
     if (c->dirty)
       BuildCollider(*c);
+    if (c->kind == ObjectKind::Body)
+      ++c->body->childCount;
+  }
+  size_t children = 0;
+  for (auto& b : bodies_) {
+    b->firstChild = children;
+    children += b->childCount;
+    b->childCount = 0;
+  }
+  compoundChildren_.resize(children);
+  for (auto& c : colliders_) {
+    if (c->kind == ObjectKind::Body)
+      compoundChildren_[c->body->firstChild + c->body->childCount++] = c.get();
   }
   for (auto& b : bodies_) {
     if (b->dirty)
@@ -301,9 +326,13 @@ void PhysicsWorld::Detach(ColliderRecord& c) {
       c.body->dirty = true;
     }
   } else if (c.object) {
-    world_->removeCollisionObject(c.object.get());
+    WorldOf(c).removeCollisionObject(c.object.get());
   }
   c.placed = false;
+}
+
+btCollisionWorld& PhysicsWorld::WorldOf(const ColliderRecord& c) {
+  return c.kind == ObjectKind::Query ? *queryWorld_ : *world_;
 }
 
 void PhysicsWorld::BuildCollider(ColliderRecord& c) {
@@ -318,6 +347,8 @@ void PhysicsWorld::BuildCollider(ColliderRecord& c) {
   }
   c.shape->setUserPointer(&c);
   c.builtTrigger = collider.isTrigger;
+  c.builtQueryOnly = collider.queryOnly;
+  c.builtLayer = owner.layer;
   c.dirty = false;
   if (c.kind == ObjectKind::Body)
     return;  // placed by its body's rebuild
@@ -328,7 +359,7 @@ void PhysicsWorld::BuildCollider(ColliderRecord& c) {
   o.setCollisionShape(c.shape.get());
   o.setUserIndex(static_cast<int>(c.kind));
   o.setUserPointer(&c);
-  if (c.kind == ObjectKind::Trigger) {
+  if (c.kind == ObjectKind::Trigger || c.kind == ObjectKind::Query) {
     o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                         btCollisionObject::CF_NO_CONTACT_RESPONSE);
     o.forceActivationState(DISABLE_DEACTIVATION);
@@ -342,7 +373,8 @@ void PhysicsWorld::BuildCollider(ColliderRecord& c) {
   o.setWorldTransform(placed);
   o.setInterpolationWorldTransform(placed);
   c.stepPose = FromBt(placed);
-  world_->addCollisionObject(&o);
+  WorldOf(c).addCollisionObject(&o, LayerGroup(c.builtLayer),
+                                static_cast<int>(scene_.layers.CollisionMask(c.builtLayer)));
   c.placed = true;
 }
 
@@ -359,9 +391,8 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
   const SceneObject& owner = b.body->Owner();
   const Pose pose = WorldPose(owner);
   const Pose toBody = Inverse(pose);
-  for (auto& c : colliders_) {
-    if (c->kind != ObjectKind::Body || c->body != &b)
-      continue;
+  for (size_t i = 0; i < b.childCount; ++i) {
+    ColliderRecord* c = compoundChildren_[b.firstChild + i];
     const SceneObject& at = c->collider->Owner();
     c->childIndex = compound.getNumChildShapes();
     compound.addChildShape(ToBt(Compose(toBody, ShapePose(*c, WorldPose(at)))), c->shape.get());
@@ -374,10 +405,12 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
   b.synced = pose;
   b.seenWorld = kUnseen;
   b.dirty = false;
+  b.builtLayer = owner.layer;
   // A kinematic body without colliders has nothing to do in the world.
   if (compound.getNumChildShapes() == 0 && b.applied.isKinematic)
     return;
-  world_->addRigidBody(&rigid);
+  world_->addRigidBody(&rigid, LayerGroup(b.builtLayer),
+                       static_cast<int>(scene_.layers.CollisionMask(b.builtLayer)));
   b.inWorld = true;
   if (!b.applied.isKinematic)
     rigid.activate(true);
@@ -492,7 +525,7 @@ void PhysicsWorld::PushPoses(bool force) {
       continue;
     c.synced = pose;
     c.object->setWorldTransform(ToBt(ShapePose(c, pose)));
-    world_->updateSingleAabb(c.object.get());
+    WorldOf(c).updateSingleAabb(c.object.get());
   }
   seenTransformChanges_ = scene_.TransformChanges();
 }

@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
 #include <algorithm>
 
 #include "engine/physics/CharacterJoint.h"
@@ -32,6 +34,7 @@ BodyRecord* BodyOf(const btCollisionObject* o) {
     case ObjectKind::Body:
       return static_cast<BodyRecord*>(o->getUserPointer());
     case ObjectKind::Trigger:
+    case ObjectKind::Query:
       return static_cast<ColliderRecord*>(o->getUserPointer())->body;
     case ObjectKind::Static:
       break;
@@ -73,7 +76,8 @@ namespace {
 
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    return MayInteract(static_cast<const btCollisionObject*>(p0->m_clientObject),
+    return LayersMeet(*p0, *p1) &&
+           MayInteract(static_cast<const btCollisionObject*>(p0->m_clientObject),
                        static_cast<const btCollisionObject*>(p1->m_clientObject));
   }
 };
@@ -85,13 +89,21 @@ struct PairFilter final : btOverlapFilterCallback {
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene) {
   configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher_ = std::make_unique<btCollisionDispatcher>(configuration_.get());
-  broadphase_ = std::make_unique<btDbvtBroadphase>();
+  auto broadphase = std::make_unique<btDbvtBroadphase>();
+  // Pairs are found once per step for every object that moved, not once per move: a crowd of
+  // moving triggers would search the tree once each.
+  broadphase->m_deferedcollide = true;
+  broadphase_ = std::move(broadphase);
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
   world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                      solver_.get(), configuration_.get());
   filter_ = std::make_unique<PairFilter>();
   broadphase_->getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   world_->setGravity(ToBt(gravity_));
+  queryBroadphase_ = std::make_unique<btDbvtBroadphase>();
+  queryWorld_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), queryBroadphase_.get(),
+                                                   configuration_.get());
+  queryWorld_->setForceUpdateAllAabbs(false);
   // Static colliders only move when code moves them; their bounds are updated then.
   world_->setForceUpdateAllAabbs(false);
 }
@@ -129,7 +141,7 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
 }
 
 int PhysicsWorld::CollisionObjectCount() const {
-  return world_->getNumCollisionObjects();
+  return world_->getNumCollisionObjects() + queryWorld_->getNumCollisionObjects();
 }
 
 int PhysicsWorld::ConstraintCount() const {

@@ -15,6 +15,7 @@ class btBroadphaseInterface;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
+class btCollisionWorld;
 class btConstraintSolver;
 class btDiscreteDynamicsWorld;
 struct btOverlapFilterCallback;
@@ -56,7 +57,7 @@ class PhysicsWorld final : public SceneSystem {
   void SetGravity(Vec3 gravity);
   /// Fixed steps taken so far.
   int64_t StepCount() const { return stepCount_; }
-  /// Collision objects (bodies, triggers, static colliders) in the Bullet world.
+  /// Collision objects (bodies, triggers, static and query-only colliders) in the world.
   int CollisionObjectCount() const;
   /// Joint constraints in the Bullet world.
   int ConstraintCount() const;
@@ -76,12 +77,7 @@ class PhysicsWorld final : public SceneSystem {
   bool RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
                        int layerMask, bool hitTriggers);
 
-  /// RayHitsCollider for each ray of `rays` in turn, the answers in `hits` (its storage is
-  /// reused); the world is brought up to date once for the batch.
-  void RaysHitCollider(const Collider& collider, const std::vector<RaySegment>& rays, int layerMask,
-                       bool hitTriggers, std::vector<uint8_t>& hits);
-
-  /// Wall-clock time the world has spent stepping, for benchmarks.
+  /// CPU time the world has spent stepping while timing was on, for benchmarks.
   struct Timings {
     /// Seconds inside Step: edits, pose syncs, sweeps, Bullet's step, pulls and messages.
     double stepSeconds = 0;
@@ -90,6 +86,8 @@ class PhysicsWorld final : public SceneSystem {
   };
   /// The time spent so far.
   const Timings& Timing() const { return timings_; }
+  /// Starts or stops timing the steps (off at first: reading the clock costs a system call).
+  void SetTiming(bool on) { timingOn_ = on; }
 
   /// One hit of a ray as Bullet reports it, before it becomes a RaycastHit.
   struct RayHit {
@@ -117,6 +115,8 @@ class PhysicsWorld final : public SceneSystem {
   void CheckEdits();
   void ResolveStructure();
   void Detach(ColliderRecord& collider);
+  /// The Bullet world a collider's own object lives in.
+  btCollisionWorld& WorldOf(const ColliderRecord& collider);
   void BuildCollider(ColliderRecord& collider);
   void BuildBody(BodyRecord& body);
   void ConfigureBody(BodyRecord& body);
@@ -155,6 +155,9 @@ class PhysicsWorld final : public SceneSystem {
   std::unique_ptr<btConstraintSolver> solver_;
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
   std::unique_ptr<btOverlapFilterCallback> filter_;
+  // Query-only colliders: a world of their own that rays search and nothing steps.
+  std::unique_ptr<btBroadphaseInterface> queryBroadphase_;
+  std::unique_ptr<btCollisionWorld> queryWorld_;
 
   std::vector<std::unique_ptr<BodyRecord>> bodies_;  // in registration order
   std::vector<BodyRecord*> bodyOrder_;               // parents before children
@@ -167,6 +170,8 @@ class PhysicsWorld final : public SceneSystem {
     BodyRecord* body;
   };
   std::vector<BodyOfObject> bodyByObject_;
+  // The colliders of every compound, body by body, rebuilt with the structure.
+  std::vector<ColliderRecord*> compoundChildren_;
 
   // Touching collider pairs after the last step (sorted keys), those of this step, and the
   // pairs that began touching in it with the index of their message. Lists keep their storage
@@ -184,12 +189,14 @@ class PhysicsWorld final : public SceneSystem {
   std::vector<RayHit> rayHits_;
   std::vector<std::pair<const btCollisionObject*, int>> sweepHits_;
   Timings timings_;
+  bool timingOn_ = false;
 
   double accumulator_ = 0;
   int64_t stepCount_ = 0;
   uint32_t nextColliderId_ = 1;
   uint64_t seenTransformChanges_ = ~uint64_t{0};
   uint64_t seenHierarchyChanges_ = ~uint64_t{0};
+  uint64_t seenLayerVersion_ = 0;
   bool structureDirty_ = true;
 };
 

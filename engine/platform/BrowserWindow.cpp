@@ -29,6 +29,24 @@ EM_JS(void, ArenaCanvasOrigin, (const char* selector, double* left, double* top)
   HEAPF64[left >> 3] = rect.left;
   HEAPF64[top >> 3] = rect.top;
 });
+// The page lifecycle's interruptions (a phone locked, a call taking over, the page put away)
+// are counted in Module.arenaSuspends; a frozen page draws no frames, so the next frame sees them.
+EM_JS(void, ArenaFollowLifecycle, (), {
+  Module.arenaSuspends = 0;
+  var suspend = function() { Module.arenaSuspends++; };
+  document.addEventListener('freeze', suspend);
+  window.addEventListener('pagehide', suspend);
+});
+// What the page tells the game: the safe-area insets it keeps in Module.safeArea ([left, top,
+// right, bottom] page pixels), whether it holds the game (Module.held: something covers it) and
+// the interruptions counted so far.
+EM_JS(void, ArenaPageState, (double* insets, int* held, int* suspends), {
+  var area = Module.safeArea || [0, 0, 0, 0];
+  for (var i = 0; i < 4; i++)
+    HEAPF64[(insets >> 3) + i] = Number(area[i]) || 0;
+  HEAP32[held >> 2] = Module.held ? 1 : 0;
+  HEAP32[suspends >> 2] = Module.arenaSuspends | 0;
+});
 // clang-format on
 
 namespace engine::platform {
@@ -68,6 +86,8 @@ struct BrowserWindow::Impl {
   double pixelRatio = 1;
   Vec2 pageSize{0};
   Vec2 pixels{1};
+  ScreenInsets insets;
+  int suspends = 0;
 
   // What Run hands over.
   Scene* scene = nullptr;
@@ -84,6 +104,7 @@ struct BrowserWindow::Impl {
   bool StartGl(std::string& error);
   void StopGl();
   void FollowCanvasSize();
+  void FollowPage();
   Vec2 ViewportToCanvas(long clientX, long clientY) const;
   void Frame();
 
@@ -145,7 +166,21 @@ void BrowserWindow::Impl::FollowCanvasSize() {
     emscripten_set_canvas_element_size(canvas.c_str(), wantWidth, wantHeight);
   pageSize = Vec2(static_cast<float>(width), static_cast<float>(height));
   pixels = Vec2(static_cast<float>(wantWidth), static_cast<float>(wantHeight));
-  input.SetWindowSize(pageSize);
+  input.SetWindowSize(pageSize, insets);
+}
+
+void BrowserWindow::Impl::FollowPage() {
+  std::array<double, 4> area{};
+  int pageHolds = 0;
+  int pageSuspends = 0;
+  ArenaPageState(area.data(), &pageHolds, &pageSuspends);
+  insets = ScreenInsets{static_cast<float>(area[0]), static_cast<float>(area[1]),
+                        static_cast<float>(area[2]), static_cast<float>(area[3])};
+  // Held, the game stays paused however often it is touched; once let go, the next touch
+  // resumes it, as after the page was hidden.
+  if (pageHolds != 0 || pageSuspends != suspends)
+    input.Suspend();
+  suspends = pageSuspends;
 }
 
 Vec2 BrowserWindow::Impl::ViewportToCanvas(long clientX, long clientY) const {
@@ -160,6 +195,7 @@ void BrowserWindow::Impl::Frame() {
   const std::optional<float> dt = pacer.Tick(start, scene->time.targetFrameRate);
   if (!dt)
     return;
+  FollowPage();
   FollowCanvasSize();
   if (audio)
     audio->SetPaused(input.Paused());
@@ -172,7 +208,7 @@ void BrowserWindow::Impl::Frame() {
     io.DisplaySize = ImVec2(pageSize.x, pageSize.y);
     io.DisplayFramebufferScale = ImVec2(pixels.x / pageSize.x, pixels.y / pageSize.y);
     io.DeltaTime = std::max(*dt, 1e-4f);
-    painter->Draw(*scene, content, pageSize, pixels);
+    painter->Draw(*scene, content, pageSize, pixels, insets);
   }
   const double interval = lastFrameMs < 0 ? 0 : start - lastFrameMs;
   governor.RecordFrame(interval, scene->time.targetFrameRate);
@@ -306,6 +342,7 @@ bool BrowserWindow::Open(const std::string& canvasSelector, const std::string& f
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &w, EM_TRUE, &Impl::OnMouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &w, EM_TRUE, &Impl::OnMouse);
   emscripten_set_visibilitychange_callback(&w, EM_TRUE, &Impl::OnVisibility);
+  ArenaFollowLifecycle();
   emscripten_set_webglcontextlost_callback(target, &w, EM_TRUE, &Impl::OnContextLost);
   emscripten_set_webglcontextrestored_callback(target, &w, EM_TRUE, &Impl::OnContextRestored);
   return true;
@@ -346,6 +383,10 @@ double BrowserWindow::PixelRatio() const {
 
 bool BrowserWindow::Paused() const {
   return impl_->input.Paused();
+}
+
+ScreenInsets BrowserWindow::SafeArea() const {
+  return impl_->insets;
 }
 
 FrameTimes BrowserWindow::RecentFrames() const {

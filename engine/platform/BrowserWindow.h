@@ -7,6 +7,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Math.h"
+#include "engine/ui/ReferenceScreen.h"
 
 namespace engine {
 class Audio;
@@ -29,10 +30,16 @@ struct FrameTimes {
 /// The game in a browser page (browser builds only): a WebGL 2 context on the page's canvas,
 /// drawn by the same screen painter as the desktop window; touches and the mouse (as one
 /// finger) from the canvas in reference pixels; sound through Web Audio, started by the first
-/// touch; a requestAnimationFrame loop stepping the game
-/// at its target frame rate; game time stops while the page is hidden and resumes on the next
-/// touch. The canvas's pixels follow its size on the page and the device's pixel ratio, lowered
-/// on a device too slow for the frame rate at full resolution.
+/// lifted finger or mouse button; a requestAnimationFrame loop stepping the game
+/// at its target frame rate; game time stops while the page is hidden, frozen or put away
+/// (visibilitychange, freeze, pagehide) and resumes on the next touch. The canvas's pixels
+/// follow its size on the page and the device's pixel ratio, lowered on a device too slow for
+/// the frame rate at full resolution.
+///
+/// The page tells it, read every frame: `Module.safeArea`, the safe-area insets [left, top,
+/// right, bottom] in page pixels (a notch, rounded corners), which the screens are kept clear
+/// of; and `Module.held`, true while the page covers the game (the game stays paused, and a
+/// touch resumes it only once the page lets go).
 class BrowserWindow {
  public:
   /// Steps the game by one frame of `dt` seconds with the page's touches (reference pixels).
@@ -65,8 +72,10 @@ class BrowserWindow {
   /// Framebuffer pixels per page pixel the canvas is drawn at: the device's, at most 2, lower
   /// when the page could not keep the frame rate.
   double PixelRatio() const;
-  /// Whether game time stands still (the page was hidden and not touched since).
+  /// Whether game time stands still (the page was hidden, or held, and not touched since).
   bool Paused() const;
+  /// The safe-area insets the page gave, in page pixels.
+  ScreenInsets SafeArea() const;
   /// The frame times of the most recent frames.
   FrameTimes RecentFrames() const;
 

@@ -228,7 +228,7 @@ bool GameWindow::StartSound(Audio& audio, std::string& error) {
 FrameStats GameWindow::Draw(Scene& scene, const ContentSource* content) {
   Impl& w = *impl_;
   ImGui_ImplSDL2_NewFrame();
-  return w.painter->Draw(scene, content, w.WindowPoints(), w.DrawablePixels(),
+  return w.painter->Draw(scene, content, w.WindowPoints(), w.DrawablePixels(), {},
                          [&w, &scene] { w.inspector.Draw(scene); });
 }
 

@@ -17,6 +17,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/ReferenceScreen.h"
 
 namespace engine::platform {
 
@@ -580,7 +581,7 @@ SceneRenderer::~SceneRenderer() {
 }
 
 FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
-                                 const ContentSource* content, float keptAspect) {
+                                 const ContentSource* content, const ScreenFit& screen) {
   Impl& r = *impl_;
   r.stats = FrameStats{};
   r.content = content;
@@ -598,8 +599,9 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   }
 
   const Vec3 eye = camera->Owner().Position();
-  const float aspect = static_cast<float>(viewport.width) / static_cast<float>(viewport.height);
-  const Mat4 projection = camera->ProjectionMatrix(aspect, keptAspect);
+  const Mat4 projection = camera->ProjectionMatrix(
+      Vec2(static_cast<float>(viewport.width), static_cast<float>(viewport.height)), screen.offset,
+      screen.WindowSize());
   // Pixels per world unit across the view, one unit in front of the camera.
   const float pixelsPerUnitAtOne = static_cast<float>(viewport.height) * 0.5f * projection[1][1];
   r.Gather(scene, eye, *camera, pixelsPerUnitAtOne);

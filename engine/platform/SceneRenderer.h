@@ -5,6 +5,7 @@
 namespace engine {
 class ContentSource;
 class Scene;
+struct ScreenFit;
 }  // namespace engine
 
 namespace engine::platform {
@@ -49,11 +50,12 @@ class SceneRenderer {
   SceneRenderer& operator=(const SceneRenderer&) = delete;
 
   /// Draws the scene into `viewport` of the bound framebuffer, cleared first to the camera's
-  /// background colour (black without a camera, which draws nothing else), showing at least
-  /// what a screen of `keptAspect` (width / height) shows. `content` serves texture files
-  /// (none: they draw white).
+  /// background colour (black without a camera, which draws nothing else): what the camera
+  /// shows on the reference screen lands where `screen` places that screen in the viewport
+  /// (pixels from the viewport's bottom-left corner), and the rest of the viewport shows more
+  /// around it. `content` serves texture files (none: they draw white).
   FrameStats Render(const Scene& scene, PixelRect viewport, const ContentSource* content,
-                    float keptAspect);
+                    const ScreenFit& screen);
 
  private:
   struct Impl;

@@ -72,12 +72,12 @@ void ScreenPainter::BuildFonts(float pixels) {
 }
 
 FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 points, Vec2 pixels,
-                               const std::function<void()>& overlay) {
-  const ScreenFit fit = FitReferenceScreen(pixels);
+                               const ScreenInsets& insets, const std::function<void()>& overlay) {
+  const ScreenFit fit =
+      FitReferenceScreen(pixels, insets.Scaled(points.x > 0 ? pixels.x / points.x : 1));
   // The scene fills the whole window, framed so that it shows what the reference screen would
   // and lines up with it: a phone taller than the reference sees more sky and floor, not bars.
   const PixelRect viewport{0, 0, static_cast<int>(pixels.x), static_cast<int>(pixels.y)};
-  const float referenceAspect = kReferenceScreenSize.x / kReferenceScreenSize.y;
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
@@ -85,7 +85,7 @@ FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  const FrameStats stats = renderer_->Render(scene, viewport, content, referenceAspect);
+  const FrameStats stats = renderer_->Render(scene, viewport, content, fit);
 
   const float letters = std::max(1.0f, kFontReferenceSize * fit.scale);
   if (fontPixels_ == 0 || letters > fontPixels_ * kFontRebuildRatio ||
@@ -94,8 +94,8 @@ FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 
   ImGui_ImplOpenGL3_NewFrame();
   fontsUploaded_ = true;
   ImGui::NewFrame();
-  painter_->Paint(scene, *ImGui::GetBackgroundDrawList(), FitReferenceScreen(points), points.y,
-                  content);
+  painter_->Paint(scene, *ImGui::GetBackgroundDrawList(), FitReferenceScreen(points, insets),
+                  points.y, content);
   if (overlay)
     overlay();
   ImGui::Render();

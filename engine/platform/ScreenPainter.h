@@ -7,6 +7,7 @@
 #include "engine/core/Math.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/platform/UiPainter.h"
+#include "engine/ui/ReferenceScreen.h"
 
 namespace engine {
 class ContentSource;
@@ -18,7 +19,8 @@ namespace engine::platform {
 class TextureCache;
 
 /// Draws whole frames of a scene into the default framebuffer, the same way on every platform:
-/// the scene through its camera into the letterboxed reference screen, then the UI painted
+/// the scene through its camera over the whole window, lined up with the reference screen fitted
+/// clear of the window's insets, then the UI painted into that screen
 /// with Dear ImGui in the game's font at the size it has on screen. The window around it (SDL
 /// on the desktop, the page's canvas in the browser) owns the GL context and the ImGui context
 /// with its OpenGL 3 renderer backend, and starts each ImGui frame's platform side (display
@@ -33,10 +35,11 @@ class ScreenPainter {
   ScreenPainter& operator=(const ScreenPainter&) = delete;
 
   /// Draws one frame of `scene` for a window `points` large whose framebuffer is `pixels`
-  /// large; `overlay` adds ImGui windows over the UI (the inspector). `content` serves texture
-  /// files (none: they draw white). Leaves the frame in the back buffer.
+  /// large, the screens kept clear of `insets` (in points); `overlay` adds ImGui windows over
+  /// the UI (the inspector). `content` serves texture files (none: they draw white). Leaves the
+  /// frame in the back buffer.
   FrameStats Draw(Scene& scene, const ContentSource* content, Vec2 points, Vec2 pixels,
-                  const std::function<void()>& overlay = {});
+                  const ScreenInsets& insets = {}, const std::function<void()>& overlay = {});
 
  private:
   void BuildFonts(float pixels);

@@ -34,12 +34,16 @@ class BrowserPrefs : public PrefsStore {
   bool HasKey(const std::string& key) const override { return Lookup(key).has_value(); }
   int GetInt(const std::string& key, int fallback = 0) const override;
   void SetInt(const std::string& key, int value) override;
-  bool Save() override;
+  /// False once the storage has turned out unreadable (the browser blocks it).
+  bool Usable() const override { return !unreachableReported_; }
 
   /// How the store writes an integer into an item.
   static std::string Encode(int value);
   /// The integer an item holds, or nothing when it is not a decimal integer in range.
   static std::optional<int> Decode(const std::string& text);
+
+ protected:
+  bool Commit() override;
 
  private:
   std::optional<int> Lookup(const std::string& key) const;

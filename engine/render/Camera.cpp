@@ -32,11 +32,17 @@ Mat4 Camera::ProjectionMatrix(float aspect) const {
   return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect, nearClipPlane, farClipPlane);
 }
 
-Mat4 Camera::ProjectionMatrix(float aspect, float keptAspect) const {
-  if (!(aspect > 0) || !(keptAspect > aspect))
-    return ProjectionMatrix(aspect);
-  const float halfHeight = std::tan(glm::radians(fieldOfView) * 0.5f) * keptAspect / aspect;
-  return glm::perspectiveLH_NO(2 * std::atan(halfHeight), aspect, nearClipPlane, farClipPlane);
+Mat4 Camera::ProjectionMatrix(Vec2 viewport, Vec2 screenOffset, Vec2 screenSize) const {
+  if (!(viewport.x > 0 && viewport.y > 0 && screenSize.x > 0 && screenSize.y > 0))
+    return ProjectionMatrix(viewport.y > 0 ? viewport.x / viewport.y : 1);
+  // The screen's own projection, then its -1..1 square moved onto the screen's place in the
+  // viewport (in clip space, so the translation scales with w).
+  Mat4 place(1);
+  place[0][0] = screenSize.x / viewport.x;
+  place[1][1] = screenSize.y / viewport.y;
+  place[3][0] = (2 * screenOffset.x + screenSize.x) / viewport.x - 1;
+  place[3][1] = (2 * screenOffset.y + screenSize.y) / viewport.y - 1;
+  return place * ProjectionMatrix(screenSize.x / screenSize.y);
 }
 
 Camera* Camera::Main(const Scene& scene) {

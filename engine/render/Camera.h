@@ -26,11 +26,11 @@ class Camera : public Component {
   /// right and y up in -1..1, the near plane at depth -1 and the far plane at 1. Together with
   /// ViewMatrix it lands points on the pixels WorldToScreenPoint gives.
   Mat4 ProjectionMatrix(float aspect) const;
-  /// The projection for a screen of `aspect` that shows at least what one of `keptAspect` shows:
-  /// a narrower screen widens the vertical field of view so that the horizontal one stays, and
-  /// a wider one shows more at the sides. Points off the screen's centre land as far from it,
-  /// in pixels of the screen's height, as on the kept one.
-  Mat4 ProjectionMatrix(float aspect, float keptAspect) const;
+  /// The projection for a viewport `viewport` pixels large in which a screen `screenSize` pixels
+  /// large sits with its bottom-left corner at `screenOffset`: a point lands on that screen where
+  /// WorldToScreenPoint puts it on a screen of that size, and the viewport around the screen
+  /// shows more of the scene (a viewport of another shape, or a screen kept clear of the edges).
+  Mat4 ProjectionMatrix(Vec2 viewport, Vec2 screenOffset, Vec2 screenSize) const;
 
   /// The first enabled camera of the scene on an active object.
   static Camera* Main(const class Scene& scene);

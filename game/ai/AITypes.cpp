@@ -10,11 +10,11 @@ void AISettings_Player::Describe(engine::TypeBuilder<AISettings_Player>& t) {
   t.Field("detectionRadius", &AISettings_Player::detectionRadius);
   t.Field("dodgeAngleMin", &AISettings_Player::dodgeAngleMin);
   t.Field("dodgeAngleMax", &AISettings_Player::dodgeAngleMax);
-  t.Field("changePatrolDirTimeMin", &AISettings_Player::changePatrolDirTimeMin);
-  t.Field("changePatrolDirTimeMax", &AISettings_Player::changePatrolDirTimeMax);
-  t.Field("patrolTimeMin", &AISettings_Player::patrolTimeMin);
-  t.Field("patrolTimeMax", &AISettings_Player::patrolTimeMax);
-  t.Field("stopDodgeDelay", &AISettings_Player::stopDodgeDelay);
+  t.Field("changePatrolDirTimeMin", &AISettings_Player::changePatrolDirTimeMin).Seconds();
+  t.Field("changePatrolDirTimeMax", &AISettings_Player::changePatrolDirTimeMax).Seconds();
+  t.Field("patrolTimeMin", &AISettings_Player::patrolTimeMin).Seconds();
+  t.Field("patrolTimeMax", &AISettings_Player::patrolTimeMax).Seconds();
+  t.Field("stopDodgeDelay", &AISettings_Player::stopDodgeDelay).Seconds();
 }
 
 void AISkinSettings::Describe(engine::TypeBuilder<AISkinSettings>& t) {

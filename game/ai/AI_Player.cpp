@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "game/ai/DangerTest.h"
 #include "game/match/Game.h"
 #include "game/match/MatchStats.h"
 #include "game/util/GameTags.h"
@@ -14,7 +15,44 @@
 namespace {
 // Charges alive at once in a busy match.
 constexpr size_t kExpectedCharges = 64;
+// The content's layer of detection spheres, which the layer matrix keeps apart from charges and
+// from each other.
+constexpr std::string_view kSensorLayer = "Sensor";
 }  // namespace
+
+void HeardCharges::Listen(const ChargeTable& table) {
+  table_ = &table;
+  const uint64_t next = table.NextLaunch();
+  // Listening again before anything launched continues the last run.
+  if (!runs_.empty() && runs_.back().second == next) {
+    runs_.back().second = UINT64_MAX;
+    return;
+  }
+  runs_.emplace_back(next, UINT64_MAX);
+}
+
+void HeardCharges::StopListening() {
+  if (table_ && !runs_.empty() && runs_.back().second == UINT64_MAX)
+    runs_.back().second = table_->NextLaunch();
+}
+
+size_t HeardCharges::size() const {
+  size_t count = 0;
+  ForEachRun([this, &count](size_t begin, size_t end) {
+    for (size_t row = begin; row < end; ++row)
+      count += table_->alive[row];
+  });
+  return count;
+}
+
+engine::Ref<WeaponCharge> HeardCharges::front() const {
+  WeaponCharge* first = nullptr;
+  ForEachRun([this, &first](size_t begin, size_t end) {
+    for (size_t row = begin; row < end && !first; ++row)
+      first = table_->charge[row];
+  });
+  return first;
+}
 
 void AI_Player::Describe(engine::TypeBuilder<AI_Player>& t) {
   t.Field("settings", &AI_Player::settings);
@@ -24,15 +62,16 @@ void AI_Player::Describe(engine::TypeBuilder<AI_Player>& t) {
 
 void AI_Player::Awake() {
   // Room for a crowd of charges, taken at creation rather than in the middle of play.
-  _allBullets.reserve(kExpectedCharges);
   _dangerBullets.reserve(kExpectedCharges);
-  scanRays_.reserve(kExpectedCharges);
-  scanHits_.reserve(kExpectedCharges);
   engine::SceneObject& sensor = GetScene().CreateObject("_aiTrigger", &Owner());
   sensor.tag = std::string(GameTags::AI_trigger);
   sensor.SetLocalPosition(engine::Vec3(0));
+  if (const int layer = GetScene().layers.Find(kSensorLayer); layer >= 0)
+    sensor.layer = layer;
   auto* sphere = sensor.AddComponent<engine::SphereCollider>();
   sphere->SetTrigger(true);
+  // Only ever ray-tested (the danger test), so it stays out of the search for touching pairs.
+  sphere->queryOnly = true;
   _trigger = sphere;
 }
 
@@ -54,37 +93,54 @@ void AI_Player::Initialize(std::shared_ptr<AISettings_Player> aiSettings) {
 
 void AI_Player::OnEnable() {
   WeaponCharge::OnLaunchBullet.Subscribe(this, &AI_Player::OnLaunchNewBullet);
+  _allBullets.Listen(GetScene().GetSystem<ChargeTable>());
   state_ = State::Wait;
 }
 
 void AI_Player::OnDisable() {
   WeaponCharge::OnLaunchBullet.Unsubscribe(this, &AI_Player::OnLaunchNewBullet);
+  _allBullets.StopListening();
 }
 
-engine::RaySegment AI_Player::DangerRay(const WeaponCharge& obj, engine::Vec3 targetPosition) {
-  const engine::Vec3 from = obj.Owner().Position();
-  return {from, obj.moveDirection, 2 * glm::length(targetPosition - from)};
+AI_Player::Sensor AI_Player::SensorSphere() const {
+  Sensor s;
+  const engine::SphereCollider* sphere = _trigger.Get();
+  if (!sphere || !sphere->IsActiveAndEnabled())
+    return s;
+  // The ray the danger test stands for skips the layers outside the default ray mask.
+  const int layer = sphere->Owner().layer;
+  if (!engine::LayerTable::InRange(layer) ||
+      (engine::Physics::kDefaultRaycastLayers >> layer & 1) == 0) {
+    return s;
+  }
+  s.usable = true;
+  s.centre = sphere->WorldCenter();
+  s.radius = sphere->WorldRadius();
+  return s;
+}
+
+bool AI_Player::Dangerous(const Sensor& sensor, engine::Vec3 from, engine::Vec3 direction,
+                          engine::Vec3 targetPosition) {
+  // Walls or characters in between do not hide the danger: only the sensor counts, so the ray
+  // through the world comes down to the sphere's closed form.
+  // The ray reaches twice the charge's distance from the target: its square is 4 d^2.
+  const engine::Vec3 toTarget = targetPosition - from;
+  return sensor.usable && PathEntersSphereWithin(from, direction, 4 * glm::dot(toTarget, toTarget),
+                                                 sensor.centre, sensor.radius);
 }
 
 bool AI_Player::isDangerBullet(WeaponCharge& obj) {
-  if (!target || !_trigger)
+  if (!target)
     return false;
-  const engine::RaySegment ray = DangerRay(obj, target->Owner().Position());
-  // Walls or characters in between do not hide the danger, so only the sensor's own hit
-  // matters: one shape test per charge instead of a ray through the whole world.
-  return engine::Physics::RayHitsCollider(GetScene(), *_trigger, ray.origin, ray.direction,
-                                          ray.maxDistance, engine::Physics::kDefaultRaycastLayers,
-                                          engine::QueryTriggerInteraction::Collide);
+  return Dangerous(SensorSphere(), obj.Owner().Position(), obj.moveDirection,
+                   target->Owner().Position());
 }
 
 void AI_Player::OnLaunchNewBullet(WeaponCharge* bullet) {
-  if (!bullet)
+  // The launch is heard by the charge table's numbering already (_allBullets).
+  if (!bullet || !isDangerBullet(*bullet))
     return;
   const engine::Ref<WeaponCharge> seen(bullet);
-  if (std::find(_allBullets.begin(), _allBullets.end(), seen) == _allBullets.end())
-    _allBullets.push_back(seen);
-  if (!isDangerBullet(*bullet))
-    return;
   if (std::find(_dangerBullets.begin(), _dangerBullets.end(), seen) == _dangerBullets.end())
     _dangerBullets.push_back(seen);
   Dodge(bullet->Owner());
@@ -115,23 +171,21 @@ void AI_Player::Update() {
     SetEnabled(false);
     return;
   }
-  // Destroyed charges can never be scanned again, so the list keeps only live ones.
-  std::erase_if(_allBullets, [](const engine::Ref<WeaponCharge>& bullet) { return !bullet; });
-  // The scan judges every known charge as isDangerBullet does, in one batch of rays; the lists
-  // keep their storage, so a steady frame allocates nothing.
+  // One pass over the rows of the heard charges, as isDangerBullet judges each; the list keeps
+  // its storage, so a steady frame allocates nothing.
   _dangerBullets.clear();
-  if (_trigger) {
+  const Sensor sensor = SensorSphere();
+  if (sensor.usable) {
     const engine::Vec3 targetPosition = target->Owner().Position();
-    scanRays_.clear();
-    for (const engine::Ref<WeaponCharge>& bullet : _allBullets)
-      scanRays_.push_back(DangerRay(*bullet, targetPosition));
-    engine::Physics::RaysHitCollider(GetScene(), *_trigger, scanRays_, scanHits_,
-                                     engine::Physics::kDefaultRaycastLayers,
-                                     engine::QueryTriggerInteraction::Collide);
-    for (size_t i = 0; i < _allBullets.size(); ++i) {
-      if (scanHits_[i])
-        _dangerBullets.push_back(_allBullets[i]);
-    }
+    const ChargeTable& table = GetScene().GetSystem<ChargeTable>();
+    _allBullets.ForEachRun([&](size_t begin, size_t end) {
+      for (size_t row = begin; row < end; ++row) {
+        if (table.alive[row] &&
+            Dangerous(sensor, table.position[row], table.direction[row], targetPosition)) {
+          _dangerBullets.push_back(table.charge[row]);
+        }
+      }
+    });
   }
   if (_dangerBullets.empty() && stopDodgeTimeLeft_ <= 0) {
     if (state_ == State::Dodge) {

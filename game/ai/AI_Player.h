@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -10,6 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "game/ai/AISettings_Player.h"
 #include "game/character/Player.h"
+#include "game/hazards/ChargeTable.h"
 #include "game/hazards/WeaponCharge.h"
 
 namespace engine {
@@ -18,6 +21,34 @@ class TypeBuilder;
 class SceneObject;
 class SphereCollider;
 }  // namespace engine
+
+/// The charges an AI heard launched: runs of launch numbers, one for each time the AI listened
+/// (was enabled), read against the scene's charge table. Destroyed charges drop out by
+/// themselves, and hearing a launch costs nothing.
+class HeardCharges {
+ public:
+  /// Starts hearing every launch from the table's next one on.
+  void Listen(const ChargeTable& table);
+  /// Stops hearing launches.
+  void StopListening();
+  /// The rows of the table holding heard charges, as half-open ranges in launch order.
+  template <class F>
+  void ForEachRun(F&& f) const {
+    if (!table_)
+      return;
+    for (const auto& [first, end] : runs_)
+      f(table_->FirstRowFrom(first), table_->FirstRowFrom(end));
+  }
+  /// The heard charges that still exist.
+  size_t size() const;
+  bool empty() const { return size() == 0; }
+  /// The first of them in launch order (missing when there is none).
+  engine::Ref<WeaponCharge> front() const;
+
+ private:
+  const ChargeTable* table_ = nullptr;
+  std::vector<std::pair<uint64_t, uint64_t>> runs_;  // [first, end) launch numbers
+};
 
 /// Steers an enemy character: it patrols at random and dodges, at a random angle to the side,
 /// every charge launched on a path that crosses its detection sphere. It steers only through
@@ -59,15 +90,25 @@ class AI_Player : public engine::Component {
   /// Whether the charge's path, taken to twice its distance from the target, crosses the
   /// detection sphere.
   bool isDangerBullet(WeaponCharge& obj);
-  /// The ray isDangerBullet casts for a charge toward a target at `targetPosition`.
-  static engine::RaySegment DangerRay(const WeaponCharge& obj, engine::Vec3 targetPosition);
+  /// The detection sphere in world terms; `usable` is false when a ray cast would not see it
+  /// (missing, switched off or on a layer rays skip).
+  struct Sensor {
+    bool usable = false;
+    engine::Vec3 centre{0};
+    float radius = 0;
+  };
+  Sensor SensorSphere() const;
+  /// isDangerBullet for a charge at `from` flying along `direction`, with the target at
+  /// `targetPosition`: its path taken to twice its distance enters the sensor.
+  static bool Dangerous(const Sensor& sensor, engine::Vec3 from, engine::Vec3 direction,
+                        engine::Vec3 targetPosition);
   /// Handles the launch of a charge.
   void OnLaunchNewBullet(WeaponCharge* bullet);
 
   /// The detection sphere, on the child object "_aiTrigger".
   engine::Ref<engine::SphereCollider> _trigger;
   /// The charges whose launch this AI has seen and that still exist.
-  std::vector<engine::Ref<WeaponCharge>> _allBullets;
+  HeardCharges _allBullets;
   /// The charges found dangerous by the last scan.
   std::vector<engine::Ref<WeaponCharge>> _dangerBullets;
 
@@ -82,7 +123,4 @@ class AI_Player : public engine::Component {
   float changePatrolDirTime_ = 0;
   // Counts patrols started, so a patrol routine that outlived its patrol ends.
   int patrolRun_ = 0;
-  // Storage of the frame's scan: one ray per known charge and its answer.
-  std::vector<engine::RaySegment> scanRays_;
-  std::vector<uint8_t> scanHits_;
 };

@@ -37,10 +37,10 @@ void Player::Describe(engine::TypeBuilder<Player>& t) {
   t.Field("standartSkinPrefab", &Player::standartSkinPrefab);
   t.Field("moveSpeed", &Player::moveSpeed);
   t.Field("rotateSmoothSpeed", &Player::rotateSmoothSpeed);
-  t.Field("hideAfterKillDelay", &Player::hideAfterKillDelay);
+  t.Field("hideAfterKillDelay", &Player::hideAfterKillDelay).Seconds();
   t.Field("height", &Player::height);
   t.Field("stabilizationAnglePower", &Player::stabilizationAnglePower);
-  t.Field("hitTime", &Player::hitTime);
+  t.Field("hitTime", &Player::hitTime).Seconds();
   t.Field("chanceToHitPlayer", &Player::chanceToHitPlayer);
   t.Field("hitPower", &Player::hitPower);
   t.Field("standUpRbList", &Player::standUpRbList);

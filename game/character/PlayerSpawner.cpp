@@ -16,7 +16,7 @@ void PlayerSpawner::Describe(engine::TypeBuilder<PlayerSpawner>& t) {
   t.Field("place", &PlayerSpawner::place);
   t.Field("spawnDistance", &PlayerSpawner::spawnDistance);
   t.Field("spawnHeight", &PlayerSpawner::spawnHeight);
-  t.Field("players", &PlayerSpawner::players);
+  t.Field("players", &PlayerSpawner::players).Count();
   t.Method("ClearSpawnPoints", &PlayerSpawner::ClearSpawnPoints);
 }
 

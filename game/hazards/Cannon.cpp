@@ -7,8 +7,8 @@
 void Cannon::Describe(engine::TypeBuilder<Cannon>& t) {
   t.Field("autoShoot", &Cannon::autoShoot);
   t.Field("autoDestroy", &Cannon::autoDestroy);
-  t.Field("autoShootDelay", &Cannon::autoShootDelay);
-  t.Field("autoDestroyDelay", &Cannon::autoDestroyDelay);
+  t.Field("autoShootDelay", &Cannon::autoShootDelay).Seconds();
+  t.Field("autoDestroyDelay", &Cannon::autoDestroyDelay).Seconds();
   t.Field("destroyAnimation", &Cannon::destroyAnimation);
   t.Field("chargePrefab", &Cannon::chargePrefab);
   t.Field("chargeSpeed", &Cannon::chargeSpeed);

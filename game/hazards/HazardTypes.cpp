@@ -14,22 +14,22 @@ void CannonSpawnerSettings::Describe(engine::TypeBuilder<CannonSpawnerSettings>&
   t.Field("spawnPointTag", &CannonSpawnerSettings::spawnPointTag);
   t.Field("spawnHeight", &CannonSpawnerSettings::spawnHeight);
   t.Field("lookAtCentr", &CannonSpawnerSettings::lookAtCentr);
-  t.Field("startCannons", &CannonSpawnerSettings::startCannons);
-  t.Field("maxCannons", &CannonSpawnerSettings::maxCannons);
-  t.Field("upCannonsCountTime", &CannonSpawnerSettings::upCannonsCountTime);
-  t.Field("spawnDelayMax", &CannonSpawnerSettings::spawnDelayMax);
-  t.Field("spawnGroupDelayMin", &CannonSpawnerSettings::spawnGroupDelayMin);
-  t.Field("spawnGroupDelayMax", &CannonSpawnerSettings::spawnGroupDelayMax);
-  t.Field("spawnStartDelay", &CannonSpawnerSettings::spawnStartDelay);
-  t.Field("spawnTotalTime", &CannonSpawnerSettings::spawnTotalTime);
+  t.Field("startCannons", &CannonSpawnerSettings::startCannons).Count();
+  t.Field("maxCannons", &CannonSpawnerSettings::maxCannons).Count();
+  t.Field("upCannonsCountTime", &CannonSpawnerSettings::upCannonsCountTime).Seconds();
+  t.Field("spawnDelayMax", &CannonSpawnerSettings::spawnDelayMax).Seconds();
+  t.Field("spawnGroupDelayMin", &CannonSpawnerSettings::spawnGroupDelayMin).Seconds();
+  t.Field("spawnGroupDelayMax", &CannonSpawnerSettings::spawnGroupDelayMax).Seconds();
+  t.Field("spawnStartDelay", &CannonSpawnerSettings::spawnStartDelay).Seconds();
+  t.Field("spawnTotalTime", &CannonSpawnerSettings::spawnTotalTime).Seconds();
 }
 
 void EventSpawnerSettings::Describe(engine::TypeBuilder<EventSpawnerSettings>& t) {
-  t.Field("eventDelayMin", &EventSpawnerSettings::eventDelayMin);
-  t.Field("eventDelayMax", &EventSpawnerSettings::eventDelayMax);
-  t.Field("eventSignalTime", &EventSpawnerSettings::eventSignalTime);
-  t.Field("spawnStartDelay", &EventSpawnerSettings::spawnStartDelay);
-  t.Field("spawnTotalTime", &EventSpawnerSettings::spawnTotalTime);
+  t.Field("eventDelayMin", &EventSpawnerSettings::eventDelayMin).Seconds();
+  t.Field("eventDelayMax", &EventSpawnerSettings::eventDelayMax).Seconds();
+  t.Field("eventSignalTime", &EventSpawnerSettings::eventSignalTime).Seconds();
+  t.Field("spawnStartDelay", &EventSpawnerSettings::spawnStartDelay).Seconds();
+  t.Field("spawnTotalTime", &EventSpawnerSettings::spawnTotalTime).Seconds();
   t.Field("signalPrefab", &EventSpawnerSettings::signalPrefab);
   t.Field("freezeTimeOnCurrentEvent", &EventSpawnerSettings::freezeTimeOnCurrentEvent);
   t.Field("saw", &EventSpawnerSettings::saw);

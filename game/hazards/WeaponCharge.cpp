@@ -9,11 +9,12 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/character/Player.h"
+#include "game/hazards/ChargeTable.h"
 #include "game/match/MatchStats.h"
 
 void WeaponCharge::Describe(engine::TypeBuilder<WeaponCharge>& t) {
   t.Field("autoDestroy", &WeaponCharge::autoDestroy);
-  t.Field("autoDestroyDelay", &WeaponCharge::autoDestroyDelay);
+  t.Field("autoDestroyDelay", &WeaponCharge::autoDestroyDelay).Seconds();
   t.Field("removeType", &WeaponCharge::removeType);
   t.Field("destroyAnimation", &WeaponCharge::destroyAnimation);
   t.Field("moveDirection", &WeaponCharge::moveDirection);
@@ -41,6 +42,8 @@ void WeaponCharge::Awake() {
 
 void WeaponCharge::Start() {
   MatchStats::Count(&MatchStats::charges);
+  table_ = &GetScene().GetSystem<ChargeTable>();
+  table_->Add(*this);
   if (OnLaunchBullet.HasSubscribers())
     OnLaunchBullet.Raise(this);
   if (autoDestroy)
@@ -48,10 +51,16 @@ void WeaponCharge::Start() {
 }
 
 void WeaponCharge::Update() {
-  if (!moving)
-    return;
-  engine::SceneObject& self = Owner();
-  self.SetPosition(self.Position() + moveDirection * moveSpeed * GetScene().time.deltaTime);
+  if (moving) {
+    engine::SceneObject& self = Owner();
+    self.SetPosition(self.Position() + moveDirection * moveSpeed * GetScene().time.deltaTime);
+  }
+  table_->Refresh(*this);
+}
+
+void WeaponCharge::OnDestroy() {
+  if (table_)
+    table_->Remove(*this);
 }
 
 void WeaponCharge::DestroyObject(float delay) {

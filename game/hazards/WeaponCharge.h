@@ -21,6 +21,8 @@ class Collider;
 class SceneObject;
 }  // namespace engine
 
+class ChargeTable;
+
 /// How a charge goes away at the end of its removal.
 enum class RemoveType { Disable = 0, Destroy = 1 };
 
@@ -65,10 +67,16 @@ class WeaponCharge : public engine::Component, public IEventSignalPoint {
   void Awake() override;
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
+  friend class ChargeTable;
+
   engine::Routine Removal(float delay);
   void Touch(const engine::SceneObject& colliderObject, const engine::SceneObject& side);
 
   engine::Ref<engine::Rigidbody> _rb;
+  // The charge's row in the scene's ChargeTable, from its first frame on.
+  ChargeTable* table_ = nullptr;
+  size_t tableRow_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "game/hud/FPSshower.h"
 #include "game/hud/PlayerUI.h"
 #include "game/hud/PlayersUIController.h"
+#include "game/hud/ProgressNotice.h"
 #include "game/hud/TimerUI.h"
 
 void RegisterHudTypes() {
@@ -12,4 +13,5 @@ void RegisterHudTypes() {
   r.Register<FPSshower>("FPSshower");
   r.Register<PlayerUI>("PlayerUI");
   r.Register<PlayersUIController>("PlayersUIController");
+  r.Register<ProgressNotice>("ProgressNotice");
 }

@@ -31,8 +31,8 @@ std::string CeilingText(float seconds) {
 }  // namespace
 
 void Game::Describe(engine::TypeBuilder<Game>& t) {
-  t.Field("waitingPlayersTime", &Game::waitingPlayersTime);
-  t.Field("startLevelDelay", &Game::startLevelDelay);
+  t.Field("waitingPlayersTime", &Game::waitingPlayersTime).Seconds();
+  t.Field("startLevelDelay", &Game::startLevelDelay).Seconds();
   t.Field("localPlayerPrefab", &Game::localPlayerPrefab);
   t.Field("enemyPrefab", &Game::enemyPrefab);
   t.Field("levels", &Game::levels);
@@ -40,8 +40,8 @@ void Game::Describe(engine::TypeBuilder<Game>& t) {
   t.Field("startFromLevel", &Game::startFromLevel);
   t.Field("enemyColors", &Game::enemyColors);
   t.Field("enemyAI", &Game::enemyAI);
-  t.Field("enemiesCount", &Game::enemiesCount);
-  t.Field("endGameDelay", &Game::endGameDelay);
+  t.Field("enemiesCount", &Game::enemiesCount).Count();
+  t.Field("endGameDelay", &Game::endGameDelay).Seconds();
   t.Field("drawCannonsLine", &Game::drawCannonsLine);
   t.Field("resetProgress", &Game::resetProgress);
   t.Field("isDebugMod", &Game::isDebugMod);

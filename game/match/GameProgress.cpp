@@ -42,6 +42,9 @@ void Game::SaveProgress() {
   prefs->SetInt(kLevelKey, progress.currentLevel);
   prefs->SetInt(kSkinKey, progress.currentSkin);
   prefs->SetInt(kNewSkinKey, progress.isNewSkin ? 1 : 0);
+  // A save that fails does not stop the game: the store logs why and keeps the values for the
+  // next save, the HUD's ProgressNotice tells the player, and the runner's report and exit
+  // status say so.
   prefs->Save();
 }
 

@@ -21,7 +21,7 @@ void PlayerInfo::Describe(engine::TypeBuilder<PlayerInfo>& t) {
 void LevelSettings::Describe(engine::TypeBuilder<LevelSettings>& t) {
   t.Field("prefab", &LevelSettings::prefab);
   t.Field("id", &LevelSettings::id);
-  t.Field("time", &LevelSettings::time);
+  t.Field("time", &LevelSettings::time).Seconds();
   t.Field("cannonSpawner", &LevelSettings::cannonSpawner);
   t.Field("eventSpawner", &LevelSettings::eventSpawner);
 }

@@ -5,7 +5,7 @@
 #include "game/util/FrameCountedWait.h"
 
 void AutoDestroy::Describe(engine::TypeBuilder<AutoDestroy>& t) {
-  t.Field("delay", &AutoDestroy::delay);
+  t.Field("delay", &AutoDestroy::delay).Seconds();
   t.Field("disable", &AutoDestroy::disable);
 }
 

@@ -5,7 +5,7 @@
 
 void AutoEnable::Describe(engine::TypeBuilder<AutoEnable>& t) {
   t.Field("obj", &AutoEnable::obj);
-  t.Field("delay", &AutoEnable::delay);
+  t.Field("delay", &AutoEnable::delay).Seconds();
 }
 
 void AutoEnable::OnEnable() {

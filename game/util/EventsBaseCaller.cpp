@@ -4,9 +4,9 @@
 #include "game/util/FrameCountedWait.h"
 
 void EventsBaseCaller::Describe(engine::TypeBuilder<EventsBaseCaller>& t) {
-  t.Field("onAwake_delay", &EventsBaseCaller::onAwake_delay);
-  t.Field("onStart_delay", &EventsBaseCaller::onStart_delay);
-  t.Field("onEnable_delay", &EventsBaseCaller::onEnable_delay);
+  t.Field("onAwake_delay", &EventsBaseCaller::onAwake_delay).Seconds();
+  t.Field("onStart_delay", &EventsBaseCaller::onStart_delay).Seconds();
+  t.Field("onEnable_delay", &EventsBaseCaller::onEnable_delay).Seconds();
   t.Field("OnAwake_event", &EventsBaseCaller::OnAwake_event);
   t.Field("OnStart_event", &EventsBaseCaller::OnStart_event);
   t.Field("OnEnable_event", &EventsBaseCaller::OnEnable_event);

@@ -1,14 +1,19 @@
 // Mutations that know JSON, for the content fuzzer: most inputs they make still parse, so the
-// fuzzer spends its time in the loader and the components rather than in the JSON parser. Linked
+// fuzzer spends its time in the loader and the components rather than in the JSON parser. Some
+// nest a value deep or make it large, so the loader's limits get tried from both sides. Linked
 // into the libFuzzer build only (the replay build never mutates).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "engine/content/ContentJson.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 
@@ -35,12 +40,40 @@ const std::vector<std::string>& Names() {
   return names;
 }
 
-void Collect(Json& node, std::vector<Json*>& out) {
-  out.push_back(&node);
-  if (node.is_structured()) {
-    for (Json& child : node)
-      Collect(child, out);
+// Inputs nested deeper than this are mutated as bytes: walking or writing them as a tree
+// would take the mutator's own stack.
+constexpr int kTreeDepth = 400;
+
+// Stands in for the value a nesting mutation wraps, until the text is written.
+constexpr const char* kPlaceholder = "\x01nest\x01";
+
+// Every node of the tree, without recursion.
+void Collect(Json& root, std::vector<Json*>& out) {
+  out.push_back(&root);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i]->is_structured()) {
+      for (Json& child : *out[i])
+        out.push_back(&child);
+    }
   }
+}
+
+// Text that wraps `inner` in `levels` arrays, or in as many objects nested the way templates
+// nest ("children", "components") or under a plain key; no longer than `maxSize`.
+std::string Nested(const std::string& inner, size_t levels, size_t maxSize, std::mt19937& rng) {
+  static const std::pair<const char*, const char*> kShapes[] = {
+      {"[", "]"}, {"{\"children\": [", "]}"}, {"{\"components\": [", "]}"}, {"{\"a\": ", "}"}};
+  const auto& [open, close] = kShapes[rng() % std::size(kShapes)];
+  const size_t perLevel = std::strlen(open) + std::strlen(close);
+  levels = std::min(levels, maxSize > inner.size() ? (maxSize - inner.size()) / perLevel : 0);
+  std::string out;
+  out.reserve(levels * perLevel + inner.size());
+  for (size_t i = 0; i < levels; ++i)
+    out += open;
+  out += inner;
+  for (size_t i = 0; i < levels; ++i)
+    out += close;
+  return out;
 }
 
 Json Scalar(std::mt19937& rng, const std::vector<Json*>& nodes) {
@@ -55,9 +88,9 @@ Json Scalar(std::mt19937& rng, const std::vector<Json*>& nodes) {
     case 3:
       return -2147483648LL;
     case 4:
-      return 4294967296LL;
+      return rng() % 2 ? 4294967296LL : 2000000000LL;
     case 5:
-      return 1e39;
+      return rng() % 2 ? 1e39 : 3e38;
     case 6:
       return -1e-40;
     case 7:
@@ -77,12 +110,14 @@ Json Scalar(std::mt19937& rng, const std::vector<Json*>& nodes) {
   }
 }
 
-void MutateOnce(Json& root, std::mt19937& rng) {
+// One change of the tree. A nesting change plants kPlaceholder and keeps the wrapped text in
+// `nest`, for the caller to put in when it writes the tree out.
+void MutateOnce(Json& root, std::mt19937& rng, size_t maxSize, std::string& nest) {
   std::vector<Json*> nodes;
   Collect(root, nodes);
   Json& target = *nodes[rng() % nodes.size()];
   const auto& names = Names();
-  switch (rng() % 7) {
+  switch (rng() % 10) {
     case 0:
       target = Scalar(rng, nodes);
       break;
@@ -119,6 +154,26 @@ void MutateOnce(Json& root, std::mt19937& rng) {
     case 5:
       target = Json::object({{names[rng() % names.size()], Scalar(rng, nodes)}});
       break;
+    case 6:
+      // Deep: around the depth limit, or far past it.
+      if (nest.empty()) {
+        const size_t levels = rng() % 3 ? 120 + rng() % 200 : 1000 + rng() % (maxSize / 2 + 1);
+        nest = Nested(target.dump(-1, ' ', false, Json::error_handler_t::replace), levels, maxSize,
+                      rng);
+        target = kPlaceholder;
+      }
+      break;
+    case 7:
+      // Large: a long text, or a list of many copies of one value.
+      if (rng() % 2) {
+        target = std::string(1 + rng() % (maxSize / 2 + 1), static_cast<char>('a' + rng() % 26));
+      } else if (target.is_array() && !target.empty()) {
+        const Json item = target[rng() % target.size()];
+        const size_t copies = 1 + rng() % 2000;
+        for (size_t i = 0; i < copies; ++i)
+          target.push_back(item);
+      }
+      break;
     default:
       if (target.is_string())
         target = names[rng() % names.size()];
@@ -144,6 +199,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
   while (parts.size() < 3 && rng() % 4 == 0)
     parts.emplace_back("{}");
   std::string& part = parts[rng() % parts.size()];
+  if (engine::NestsDeeperThan(part, kTreeDepth))
+    return LLVMFuzzerMutate(data, size, maxSize);
   Json json;
   try {
     json = Json::parse(part, nullptr, false);
@@ -152,10 +209,16 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
   }
   if (json.is_discarded())
     return LLVMFuzzerMutate(data, size, maxSize);
+  std::string nest;
   const unsigned rounds = 1 + rng() % 3;
   for (unsigned i = 0; i < rounds; ++i)
-    MutateOnce(json, rng);
-  part = json.dump(rng() % 2 ? 1 : -1);
+    MutateOnce(json, rng, maxSize, nest);
+  part = json.dump(rng() % 2 ? 1 : -1, ' ', false, Json::error_handler_t::replace);
+  if (!nest.empty()) {
+    const std::string placeholder = Json(kPlaceholder).dump();
+    if (const size_t at = part.find(placeholder); at != std::string::npos)
+      part.replace(at, placeholder.size(), nest);
+  }
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i > 0)

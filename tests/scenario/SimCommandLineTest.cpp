@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -108,6 +112,94 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"TouchWithoutPosition", "1 touch began 5\n", "touch needs PHASE X Y"},
         BadScript{"BadKill", "1 kill everyone\n", "kill needs 'local' or 'enemy I'"},
         BadScript{"ExtraArguments", "1 win now\n", "win takes no arguments"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A script that is no regular file of a bounded size: made in a folder, then named.
+struct BadScriptFile {
+  const char* name;
+  std::function<std::string(const TempDir&)> make;  // the --script value
+  const char* redirections;
+  const char* message;
+};
+
+void PrintTo(const BadScriptFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SimBadScriptFile : public ::testing::TestWithParam<BadScriptFile> {};
+
+TEST_P(SimBadScriptFile, ExitsTwoWithAMessageInsteadOfReadingIt) {
+  TempDir dir;
+  const auto r = RunSim({"--script", GetParam().make(dir)}, GetParam().redirections);
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimBadScriptFile,
+    ::testing::Values(
+        BadScriptFile{"Folder", [](const TempDir& d) { return d.Path(); }, "",
+                      "it is not a regular file"},
+        BadScriptFile{"EndlessDevice", [](const TempDir&) { return std::string("/dev/zero"); }, "",
+                      "cannot read the script /dev/zero: it is not a regular file"},
+        BadScriptFile{"Fifo",
+                      [](const TempDir& d) {
+                        mkfifo(d.File("fifo").c_str(), 0644);
+                        return d.File("fifo");
+                      },
+                      "", "it is not a regular file"},
+        BadScriptFile{"TooLarge",
+                      [](const TempDir& d) {
+                        const std::string path = d.Write("big.txt", "0 quit\n");
+                        std::filesystem::resize_file(path, size_t{17} << 20);
+                        return path;
+                      },
+                      "", "it holds more than 16 MiB"},
+        BadScriptFile{"EndlessStandardInput", [](const TempDir&) { return std::string("-"); },
+                      "</dev/zero",
+                      "cannot read the script from standard input: it holds more than 16 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A report, or the log, that does not get through.
+struct LostOutput {
+  const char* name;
+  const char* report;  // the --report value, or none
+  const char* redirections;
+  const char* message;
+};
+
+void PrintTo(const LostOutput& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SimLostOutput : public ::testing::TestWithParam<LostOutput> {};
+
+TEST_P(SimLostOutput, ExitsOneNamingWhatWasLost) {
+  const LostOutput& c = GetParam();
+  TempDir dir;
+  std::vector<std::string> args = {
+      "--content", ARENA_CONTENT_DIR, "--prefs", dir.File("prefs.sqlite"), "--seconds", "0.5"};
+  if (c.report) {
+    args.push_back("--report");
+    args.push_back(c.report);
+  }
+  const auto r = RunSim(args, c.redirections);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimLostOutput,
+    ::testing::Values(
+        LostOutput{"ReportToAFullDisk", "/dev/full", "",
+                   "cannot write the report to /dev/full: No space left on device"},
+        LostOutput{"ReportToAFolder", "/", "", "cannot write the report to /: Is a directory"},
+        LostOutput{"ReportToAClosedOutput", "-", ">&-",
+                   "cannot write the report to standard output: Bad file descriptor"},
+        LostOutput{"ReportToAFullOutput", "-", ">/dev/full",
+                   "cannot write the report to standard output: No space left on device"},
+        LostOutput{"LogToAFullOutput", nullptr, ">/dev/full",
+                   "cannot write the log to standard output"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimCommandLine, ContentFaultExitsOneNamingTheFileAndPlace) {

@@ -91,9 +91,12 @@ TEST_F(BrowserStore, ARefusedWriteKeepsThePendingValuesForTheNextSave) {
   EXPECT_FALSE(prefs->Save());
   EXPECT_EQ(log.ErrorTexts().size(), 1u);
   EXPECT_EQ(prefs->GetInt("progress_level"), 4);
+  EXPECT_FALSE(prefs->Keeping());
   storage->writable = true;
   ASSERT_TRUE(prefs->Save());
   EXPECT_EQ(storage->items["progress_level"], "4");
+  EXPECT_TRUE(prefs->Keeping());
+  EXPECT_EQ(prefs->FailedSaves(), 1);
 }
 
 TEST_F(BrowserStore, BlockedStorageStartsFromDefaultsAndSaysSoOnce) {
@@ -104,6 +107,11 @@ TEST_F(BrowserStore, BlockedStorageStartsFromDefaultsAndSaysSoOnce) {
   EXPECT_EQ(log.ErrorTexts(),
             std::vector<std::string>{"prefs: the browser's storage cannot be read; starting from "
                                      "defaults"});
+  // What it could not read, it never writes over.
+  EXPECT_FALSE(prefs->Keeping());
+  prefs->SetInt("progress_level", 1);
+  EXPECT_FALSE(prefs->Save());
+  EXPECT_EQ(storage->items["progress_level"], "5");
 }
 
 struct DecodeCase {

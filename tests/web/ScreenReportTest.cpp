@@ -57,6 +57,19 @@ TEST_F(MenuScreen, RectanglesAreWindowPointsFromTheTopLeftThroughTheLetterbox) {
              200 * scale);
 }
 
+TEST_F(MenuScreen, TheScreenKeepsClearOfTheSafeAreaInsets) {
+  // A phone of the reference shape with a notch (40 points at the top, 20 at the bottom): the
+  // screen fits in the 580 points between them and is centred across.
+  const engine::ScreenInsets insets{0, 40, 0, 20};
+  const float scale = 580.0f / 1920.0f;
+  const float left = (360 - 1080 * scale) / 2;
+  const nlohmann::json report = arena::ScreenReport(*scene, Vec2(360, 640), insets);
+  ExpectRect(report["texts"][0]["rect"], left + 240 * scale, 40 + 60 * scale, 600 * scale,
+             80 * scale);
+  ExpectRect(report["buttons"][0]["rect"], left + 220 * scale, 40 + 1460 * scale, 640 * scale,
+             200 * scale);
+}
+
 TEST_F(MenuScreen, AWideWindowPutsTheBarsAtTheSides) {
   button->interactable = false;
   const nlohmann::json report = arena::ScreenReport(*scene, Vec2(1200, 960));

@@ -1,17 +1,23 @@
 // The browser build end to end: Debian's chromium, driven by playwright-core with touch
-// emulation in a phone-sized viewport, plays the page served by web/serve.py. The page shows a
-// loading indicator while its bundle arrives, then "LEVEL 1"; a tap on Play starts a match;
-// hiding the page pauses it and a touch resumes it; a swipe reaches the game as one finger
-// (and moves the local player once it is a physics body), and so does a mouse drag; the frame
-// times the page measured are printed; a screenshot shows real content; a win (through the
-// page's test hook) is kept across a reload; the page's sound waits for the first touch, the
-// phone vibrates when the local player dies and when a match is won, and the menu's switch
-// silences both, kept under a key of its own; the page writes its seed in its console and
-// ?seed=N plays that seed's roster again. Prints one line per check and a closing
-// "N passed, N failed" line; exits 1 when a check fails.
+// emulation in a phone-sized viewport, plays the page served by web/serve.py. The first visit
+// downloads at most 2 MB, the page shows its progress while the bundle arrives, then "LEVEL 1";
+// the page is installable (a valid manifest, its icons, a service worker controlling it); a
+// tap on Play starts a match; hiding, freezing or leaving the page pauses it and a touch
+// resumes it; a swipe reaches the game as one finger (and moves the local player once it is a
+// physics body), and so does a mouse drag; the frame times the page measured are printed; a
+// screenshot shows real content; a win (through the page's test hook) is kept across a reload;
+// the page writes its seed in its console and ?seed=N plays that seed's roster again; the
+// page's sound waits for the first touch, the phone vibrates when the local player dies and
+// when a match is won, and the menu's switch silences both, kept under a key of its own.
+// Offline, a reload starts from the cache (its time is printed) and plays a match; a new build
+// at the same address replaces the cached one on the next visits, keeping the progress, and a
+// build the server holds only half of changes nothing. With emulated safe-area insets the Play
+// button and the HUD's texts lie inside the safe area; a phone held sideways shows the notice
+// over the paused game, and a desktop browser does not. Prints one line per check and a
+// closing "N passed, N failed" line; exits 1 when a check fails.
 //
 // Usage: node browser-test.mjs SITE_DIR   (REPO/build/web/site)
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -22,7 +28,7 @@ const site = path.resolve(process.argv[2] ?? 'build/web/site');
 const repo = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 const artifacts = path.join(site, '..', 'test-artifacts');
 const phone = { width: 390, height: 844 };
-const downloadBudget = 6 * 1024 * 1024;
+const downloadBudget = 2 * 1024 * 1024;
 const measureSeconds = 5;
 
 let passed = 0;
@@ -115,11 +121,11 @@ function percentile(values, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 }
 
-function startServer() {
+function startServer(folder = site) {
   return new Promise((resolve, reject) => {
     // The server goes with this test however it ends.
     const server = spawn('python3',
-      [path.join(repo, 'web/serve.py'), site, '--port', '0', '--stop-with-parent'],
+      [path.join(repo, 'web/serve.py'), folder, '--port', '0', '--stop-with-parent'],
       { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     server.stdout.on('data', (chunk) => {
@@ -133,14 +139,44 @@ function startServer() {
   });
 }
 
-async function main() {
-  const files = ['index.html', 'arena-data.js', 'arena.js', 'arena.wasm', 'arena.data'];
-  const total = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
-  check(total <= downloadBudget, 'the download fits the 6 MB budget',
-    `${(total / 1048576).toFixed(2)} MB`);
+// The folder the phone's server serves: a copy of the site, which later builds replace.
+const served = path.join(artifacts, 'served');
 
+// Another build of the same game in the served folder: its service worker is told it is new
+// (its template gains a line, so the build's version changes) by the build's own last step.
+// `leaveOut` names files the server then lacks (half of a build).
+function anotherBuild(name, leaveOut = []) {
+  const folder = served;
+  const worker = path.join(artifacts, `${name}-sw.js`);
+  fs.writeFileSync(worker, fs.readFileSync(path.join(repo, 'web/sw.js'), 'utf8') +
+    `// ${name}\n`);
+  execFileSync('python3', [path.join(repo, 'web/finish_site.py'), folder,
+    path.join(repo, 'web/index.html'), worker], { stdio: 'ignore' });
+  for (const file of leaveOut) {
+    for (const suffix of ['', '.gz', '.br'])
+      fs.rmSync(path.join(folder, file + suffix), { force: true });
+  }
+  return folder;
+}
+
+// The width and height of a PNG file's picture.
+function pngSize(buffer) {
+  return buffer.toString('latin1', 1, 4) === 'PNG' ?
+    [buffer.readUInt32BE(16), buffer.readUInt32BE(20)] : null;
+}
+
+// Whether a page rectangle [x, y, width, height] lies inside the page less its insets.
+function inside(rect, page, insets) {
+  const [x, y, w, h] = rect;
+  return x >= insets.left - 0.5 && y >= insets.top - 0.5 &&
+    x + w <= page.width - insets.right + 0.5 && y + h <= page.height - insets.bottom + 0.5;
+}
+
+async function main() {
   fs.mkdirSync(artifacts, { recursive: true });
-  const { server, url } = await startServer();
+  fs.rmSync(served, { recursive: true, force: true });
+  fs.cpSync(site, served, { recursive: true, preserveTimestamps: true });
+  const { server, url } = await startServer(served);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'arena-chromium-'));
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
     '--no-first-run', '--disable-background-networking', '--disable-component-update',
@@ -162,25 +198,45 @@ async function main() {
       window.arenaVibrations = [];
       navigator.vibrate = (pattern) => { window.arenaVibrations.push(pattern); return true; };
     });
-    const page = context.pages()[0] ?? await context.newPage();
     const pageErrors = [];
-    page.on('pageerror', (e) => pageErrors.push(e.message));
-    page.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
     // The seed of each page load, as the page writes it in its console.
     const seedLines = [];
-    page.on('console', (m) => {
-      const line = /^seed: (\d+)$/.exec(m.text().trim());
-      if (line)
-        seedLines.push(Number(line[1]));
-    });
-    const state = () => page.evaluate(() => window.arenaState());
-    const until = (test, what, timeout = 15000) =>
-      page.waitForFunction(test, null, { timeout, polling: 50 }).then(() => true, () => {
-        console.log(`  (timed out waiting for ${what})`);
-        return false;
+    const watch = (p) => {
+      p.on('pageerror', (e) => pageErrors.push(e.message));
+      p.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
+      p.on('console', (m) => {
+        const line = /^seed: (\d+)$/.exec(m.text().trim());
+        if (line)
+          seedLines.push(Number(line[1]));
       });
+      return p;
+    };
+    let page = watch(context.pages()[0] ?? await context.newPage());
+    const state = () => page.evaluate(() => window.arenaState());
+    // Polls `test` in the page, across the page's own reloads.
+    const until = async (test, what, timeout = 15000, arg = null) => {
+      const end = Date.now() + timeout;
+      while (Date.now() < end) {
+        try {
+          if (await page.evaluate(test, arg))
+            return true;
+        } catch {
+          // the page is opening again
+        }
+        await page.waitForTimeout(50);
+      }
+      console.log(`  (timed out waiting for ${what})`);
+      return false;
+    };
 
-    // Loading: the bundle is held back a moment, so the indicator can be seen waiting for it.
+    // What the page downloads, as sent (compressed).
+    let cdp = await context.newCDPSession(page);
+    let transferred = 0;
+    await cdp.send('Network.enable');
+    cdp.on('Network.loadingFinished', (e) => { transferred += e.encodedDataLength; });
+
+    // Loading: the bundle is held back a moment, so the indicator can be seen waiting for it
+    // while the program arrives.
     let releaseBundle;
     const bundleHeld = new Promise((resolve) => { releaseBundle = resolve; });
     await page.route('**/arena.data', async (route) => {
@@ -194,6 +250,12 @@ async function main() {
       running: window.arenaState() !== null,
     }));
     check(waiting.shown && !waiting.running, 'a loading indicator shows while the bundle arrives');
+    const partway = await until(() => {
+      const m = /^LOADING (\d+)%$/.exec(document.getElementById('status').textContent);
+      return m && Number(m[1]) > 0 && Number(m[1]) < 100;
+    }, 'the progress to show the program in and the bundle not', 30000);
+    check(partway, 'the progress counts what has arrived',
+      await page.evaluate(() => document.getElementById('status').textContent));
     releaseBundle();
     const loaded = await until(() => window.arenaState && window.arenaState() !== null,
       'the game to run', 60000);
@@ -212,6 +274,34 @@ async function main() {
     check(/user-scalable=no/.test(meta.viewport) && meta.touchAction === 'none' && !meta.scrolls,
       'the page neither zooms nor scrolls', `touch-action ${meta.touchAction}`);
     check(!meta.loadingShown, 'the loading indicator is gone once the game runs');
+
+    // Installable: the manifest as chromium reads it, its icons, a worker that controls the page.
+    const controlled = await until(() => navigator.serviceWorker.controller !== null,
+      'the service worker to control the page', 30000);
+    check(transferred <= downloadBudget, 'the first visit downloads at most 2 MB',
+      `${(transferred / 1048576).toFixed(2)} MB over the wire`);
+    const installErrors = (await cdp.send('Page.getInstallabilityErrors')).installabilityErrors;
+    const { url: manifestUrl, errors: manifestErrors } = await cdp.send('Page.getAppManifest');
+    check(controlled && manifestUrl && manifestErrors.length === 0 && installErrors.length === 0,
+      'chromium finds the page installable',
+      JSON.stringify({ controlled, manifestErrors, installErrors }));
+    const manifest = await (await fetch(manifestUrl)).json();
+    check(manifest.name === 'Arena' && manifest.short_name === 'Arena' &&
+      manifest.display === 'standalone' && manifest.orientation === 'portrait' &&
+      /^#[0-9a-f]{6}$/.test(manifest.theme_color) && /^#[0-9a-f]{6}$/.test(manifest.background_color),
+    'the manifest names the game, standalone, portrait, with its colours');
+    const icons = [];
+    for (const icon of manifest.icons) {
+      const body = Buffer.from(await (await fetch(new URL(icon.src, manifestUrl))).arrayBuffer());
+      icons.push({ ...icon, drawn: pngSize(body)?.join('x') });
+    }
+    check(icons.every((i) => i.drawn === i.sizes) && icons.some((i) => i.sizes === '192x192') &&
+      icons.some((i) => i.sizes === '512x512') && icons.some((i) => i.purpose === 'maskable'),
+    'the icons are fetched at the sizes they claim, a maskable one among them',
+    icons.map((i) => `${i.drawn} ${i.purpose}`).join(', '));
+    const favicon = await page.evaluate(() => document.querySelector('link[rel=icon]').href);
+    check(pngSize(Buffer.from(await (await fetch(favicon)).arrayBuffer()))?.[0] === 32,
+      'the page has a favicon');
 
     // The menu.
     await until(() => (window.arenaState()?.screen.texts ?? []).some((t) => t.text === 'LEVEL 1'),
@@ -266,10 +356,23 @@ async function main() {
     await page.waitForTimeout(300);
     s = await state();
     check(!s.paused && s.time > hiddenAt, 'the next touch resumes it');
+    // A phone locked or a call coming: the page frozen, or put away.
+    for (const [target, type] of [['document', 'freeze'], ['window', 'pagehide']]) {
+      await page.evaluate(([t, e]) => (t === 'document' ? document : window)
+        .dispatchEvent(new Event(e)), [target, type]);
+      await page.waitForTimeout(100);
+      const stoppedAt = (await state()).time;
+      await page.waitForTimeout(300);
+      s = await state();
+      const stood = s.paused && s.time === stoppedAt;
+      await page.touchscreen.tap(phone.width / 2, phone.height * 0.15);
+      await page.waitForTimeout(200);
+      s = await state();
+      check(stood && !s.paused && s.time > stoppedAt, `${type} pauses the game until a touch`);
+    }
 
     // A swipe: one finger down, dragged up the screen, held, lifted.
     const before = s.localPlayer?.position ?? null;
-    const cdp = await context.newCDPSession(page);
     const from = { x: phone.width / 2, y: phone.height * 0.7 };
     const to = { x: phone.width / 2, y: phone.height * 0.5 };
     const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
@@ -419,11 +522,184 @@ async function main() {
       rosterOf(s).join() === firstRoster.join(), '?seed=N plays that seed\'s roster again',
     `seed ${s.seed}: ${rosterOf(s).join(', ')} against ${firstRoster.join(', ')}`);
 
+    const running = () => until(() => window.arenaState && window.arenaState() !== null &&
+      window.arenaState().screen.buttons.some((b) => b.object === 'PlayButton'), 'the menu', 60000);
+    const playOneMatch = async (what) => {
+      s = await state();
+      const button = s.screen.buttons.find((b) => b.object === 'PlayButton');
+      await page.touchscreen.tap(button.rect[0] + button.rect[2] / 2, button.rect[1] + button.rect[3] / 2);
+      const started = await until(() => window.arenaState().state === 'Playing', 'Playing');
+      const level = (await state()).progress.currentLevel;
+      await page.evaluate(() => window.arenaCommand('win'));
+      const won = await until((l) => window.arenaState().progress.currentLevel > l, `${what}: a win`,
+        15000, level);
+      check(started && won, what, `level ${level} won`);
+    };
+    const levelBefore = (await state()).progress.currentLevel;
+    const cacheNames = () => page.evaluate(() => caches.keys());
+    const [firstCache] = await cacheNames();
+
+    // A new build at the same address: the next visit finds it and downloads it whole while
+    // the installed game plays; once that game is closed, the next start runs the new build,
+    // with the progress kept.
+    anotherBuild('next-build');
+    await page.reload();
+    await running();
+    const downloaded = await until(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return registration?.waiting !== null && registration?.waiting !== undefined;
+    }, 'the new build to be downloaded', 60000);
+    // The next start: the game's page closed, the waiting worker takes over (seen from a blank
+    // page, which is no page of the game), and the game opens again.
+    const blank = watch(await context.newPage());
+    cdp = await context.newCDPSession(blank);
+    const workers = new Map();
+    const tookOver = new Promise((resolve) => {
+      cdp.on('ServiceWorker.workerVersionUpdated', ({ versions }) => {
+        for (const v of versions)
+          workers.set(v.versionId, v.status);
+        const statuses = [...workers.values()];
+        if (statuses.includes('activated') && !statuses.includes('installed'))
+          resolve(true);
+      });
+    });
+    await cdp.send('ServiceWorker.enable');
+    await page.close();
+    page = blank;
+    await Promise.race([tookOver, page.waitForTimeout(30000)]);
+    await page.goto(`${url}?test`);
+    // Once it has taken over, the new worker deletes the old build's cache.
+    const replaced = await running() && await until(async () => navigator.serviceWorker.controller &&
+      (await caches.keys()).length === 1, 'the old cache to go');
+    const namesAfter = await cacheNames();
+    s = await state();
+    check(downloaded && replaced && namesAfter.length === 1 && namesAfter[0] !== firstCache &&
+      s.progress.currentLevel === levelBefore &&
+      s.screen.texts.some((t) => t.text === `LEVEL ${levelBefore}`),
+    'a new build replaces the cached one and keeps the progress',
+    `${firstCache} -> ${namesAfter.join(', ')}, level ${s.progress.currentLevel}`);
+
+    // Half of a build on the server (its bundle missing): the update fails and the installed
+    // game stays as it is.
+    anotherBuild('half-build', ['arena.data']);
+    await page.reload();
+    await running();
+    await until(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return !registration.installing;
+    }, 'the failed update to end', 30000);
+    await page.waitForTimeout(300);
+    await page.reload();
+    const kept = await running();
+    check(kept && JSON.stringify(await cacheNames()) === JSON.stringify(namesAfter) &&
+      (await state()).progress.currentLevel === levelBefore,
+    'an update the server holds only half of leaves the installed game',
+    JSON.stringify(await cacheNames()));
+
+    // Offline: the page and the whole game come from the cache, and a match plays.
+    await context.setOffline(true);
+    const offlineStart = Date.now();
+    await page.reload();
+    const offline = await running();
+    const cachedStart = Date.now() - offlineStart;
+    check(offline, 'offline, a reload starts the game from the cache', `${cachedStart} ms`);
+    console.log(`  cached start with the network off: ${cachedStart} ms from reload to the menu`);
+    if (offline)
+      await playOneMatch('offline, a match plays');
+    await context.setOffline(false);
+
+
+    // A notched phone: the screens keep clear of its safe-area insets.
+    const notched = { width: 360, height: 640 };
+    const insets = { top: 44, bottom: 34, left: 0, right: 0 };
+    await page.setViewportSize(notched);
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+    // The page reads the insets, and the game has drawn a frame with them at the new size.
+    const given = await until(([want, size]) => {
+      const area = Module.safeArea;
+      const page = window.arenaState().page;
+      return area[1] === want.top && area[3] === want.bottom && page[0] === size.width &&
+        page[1] === size.height;
+    }, 'the page to read the insets', 5000, [insets, notched]);
+    await page.waitForTimeout(100);
+    s = await state();
+    const menuRects = [...s.screen.texts, ...s.screen.buttons];
+    check(given && s.screen.buttons.some((b) => b.object === 'PlayButton') &&
+      menuRects.every((r) => inside(r.rect, notched, insets)),
+    'with safe-area insets the menu lies inside the safe area',
+    menuRects.filter((r) => !inside(r.rect, notched, insets)).map((r) => r.object).join(', '));
+    await page.screenshot({ path: path.join(artifacts, 'insets-menu.png') });
+    s = await state();
+    const play2 = s.screen.buttons.find((b) => b.object === 'PlayButton');
+    await page.touchscreen.tap(play2.rect[0] + play2.rect[2] / 2, play2.rect[1] + play2.rect[3] / 2);
+    await until(() => window.arenaState().state === 'Playing' &&
+      window.arenaState().screen.texts.some((t) => t.object === 'Level Time Left' && t.text),
+    'the HUD');
+    s = await state();
+    // Name tags follow their characters, wherever they run; the HUD's own texts stay put.
+    const hudTexts = s.screen.texts.filter((t) => t.object !== 'Name');
+    check(s.state === 'Playing' && hudTexts.length > 0 &&
+      hudTexts.every((t) => inside(t.rect, notched, insets)),
+    'with safe-area insets the HUD texts lie inside the safe area',
+    hudTexts.map((t) => `${t.object} ${t.rect.map(Math.round)}`).join('; '));
+    await page.screenshot({ path: path.join(artifacts, 'insets-playing.png') });
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} });
+
+    // Held sideways: the notice covers the game, which stands still even when touched.
+    await page.setViewportSize({ width: phone.height, height: phone.width });
+    const noticed = await until(() => getComputedStyle(document.getElementById('upright')).display
+      !== 'none', 'the notice');
+    await page.waitForTimeout(200);
+    const heldAt = (await state()).time;
+    await page.touchscreen.tap(phone.height / 2, phone.width / 2);
+    await page.waitForTimeout(500);
+    s = await state();
+    check(noticed && s.paused && s.time === heldAt,
+      'held sideways, the notice shows and the game does not advance',
+      `time ${heldAt.toFixed(3)} -> ${s.time.toFixed(3)}`);
+    await page.screenshot({ path: path.join(artifacts, 'landscape.png') });
+    await page.setViewportSize(phone);
+    await until(() => getComputedStyle(document.getElementById('upright')).display === 'none',
+      'the notice to go');
+    await page.touchscreen.tap(phone.width / 2, phone.height * 0.15);
+    await page.waitForTimeout(300);
+    s = await state();
+    check(!s.paused && s.time > heldAt, 'upright again, a touch resumes the game');
+
     check(pageErrors.length === 0, 'the page reports no errors', pageErrors.slice(0, 3).join(' | '));
   } finally {
     await context.close();
     server.kill();
     fs.rmSync(profile, { recursive: true, force: true });
+  }
+  await desktop();
+}
+
+// A desktop browser in a wide window: no notice, the game runs as before.
+async function desktop() {
+  const { server, url } = await startServer();
+  const browser = await chromium.launch({
+    executablePath: process.env.ARENA_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
+      ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])],
+  });
+  try {
+    const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+    await page.goto(url);
+    await page.waitForFunction(() => window.arenaState && window.arenaState() !== null, null,
+      { timeout: 60000 });
+    const t0 = (await page.evaluate(() => window.arenaState())).time;
+    await page.waitForTimeout(300);
+    const s = await page.evaluate(() => ({
+      notice: getComputedStyle(document.getElementById('upright')).display,
+      state: window.arenaState(),
+    }));
+    check(s.notice === 'none' && !s.state.paused && s.state.time > t0,
+      'a desktop browser in a wide window shows no notice and runs the game');
+  } finally {
+    await browser.close();
+    server.kill();
   }
 }
 

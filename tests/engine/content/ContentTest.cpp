@@ -100,9 +100,9 @@ std::string ThingWith(const std::string& extra) {
 
 const FaultCase kFaults[] = {
     {"UnreadableFile", "templates/missing.json", "", "templates/missing.json", "", "cannot read"},
-    {"BadJson", "templates/bad.json", "{ \"name\": ", "templates/bad.json", "", "bad JSON"},
+    {"BadJson", "templates/bad.json", "{ \"name\": ", "templates/bad.json", "/name", "bad JSON"},
     {"NumberBeyondAnyDouble", "templates/bad.json", R"({"position": [1e999, 0, 0]})",
-     "templates/bad.json", "", "bad JSON"},
+     "templates/bad.json", "/position/0", "bad JSON"},
     {"UnknownType", "templates/bad.json", R"({"components": [{"type": "Nope"}]})",
      "templates/bad.json", "/components/0/type", "unknown type \"Nope\""},
     {"UnknownField", "templates/bad.json", ThingWith(R"("bogus": 1)"), "templates/bad.json",

@@ -45,6 +45,12 @@ TEST(TouchInput, PositionsLandOnTheReferenceScreenWithYUp) {
   EXPECT_EQ(input.ToReference(Vec2(330, 960)), Vec2(0, 0));
   EXPECT_EQ(input.ToReference(Vec2(600, 480)), Vec2(540, 960));
   EXPECT_EQ(input.ToReference(Vec2(870, 0)), Vec2(1080, 1920));
+  // A phone whose notch covers the top 60 points and whose home bar the bottom 20: the screen
+  // fits in the 960 points between them.
+  input.SetWindowSize(Vec2(540, 1040), engine::ScreenInsets{0, 60, 0, 20});
+  EXPECT_EQ(input.ToReference(Vec2(0, 1020)), Vec2(0, 0));
+  EXPECT_EQ(input.ToReference(Vec2(270, 540)), Vec2(540, 960));
+  EXPECT_EQ(input.ToReference(Vec2(540, 60)), Vec2(1080, 1920));
 }
 
 TEST(TouchInput, OneFingerGoesThroughItsPhasesFrameByFrame) {

@@ -375,10 +375,14 @@ TEST_P(SqlitePrefsOutOfReach, LeavesTheFilesAsTheyAre) {
     EXPECT_FALSE(store.MovedAside());
     EXPECT_EQ(log.ErrorTexts().size(), c.opens ? 0u : 1u)
         << ::testing::PrintToString(log.ErrorTexts());
+    // A store that could not be opened tells the game at once that nothing will be kept.
+    EXPECT_EQ(store.Keeping(), c.opens);
     store.SetInt("progress_level", 9);
     EXPECT_EQ(store.GetInt("progress_level"), 9);
     EXPECT_EQ(store.Save(), c.saves);
     EXPECT_EQ(log.ErrorTexts().size(), (c.opens ? 0u : 1u) + (c.saves ? 0u : 1u));
+    EXPECT_EQ(store.Keeping(), c.saves);
+    EXPECT_EQ(store.FailedSaves(), c.saves ? 0 : 1);
   }
   EXPECT_TRUE(fs::exists(path));
   fs::permissions(folder, fs::perms::owner_all);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "engine/core/Scene.h"
@@ -83,43 +82,45 @@ TEST_F(CameraScene, MainCameraIsTheFirstEnabledOneOnAnActiveObject) {
   EXPECT_EQ(engine::Camera::Main(*scene), main);
 }
 
-// A screen of another shape than the 1000 × 500 one the game is framed for: every world point
-// lands as far from the screen's centre, in pixels of its height, as on the kept screen, so the
-// scene lines up with screens placed on the kept one; a narrower screen keeps the width in view,
-// a wider one shows more at the sides.
-struct ReshapedCase {
+// The reference screen placed in a viewport of another shape, or off its centre (kept clear of
+// a phone's notch): every world point lands on the placed screen where WorldToScreenPoint puts
+// it on the reference one, so the scene lines up with the UI placed on it; the viewport around
+// it shows more of the scene.
+struct PlacedCase {
   const char* name;
-  Vec2 screen;  // pixels of the screen drawn on
+  Vec2 viewport;  // pixels of the viewport drawn on
+  Vec2 offset;    // where the reference screen's bottom-left corner sits in it
+  float scale;    // viewport pixels per reference pixel
 };
 
-class ReshapedScreen : public arena::testing::SceneFixture,
-                       public ::testing::WithParamInterface<ReshapedCase> {};
+class PlacedScreen : public arena::testing::SceneFixture,
+                     public ::testing::WithParamInterface<PlacedCase> {};
 
-TEST_P(ReshapedScreen, PointsLandWhereTheKeptScreenPutsThem) {
+TEST_P(PlacedScreen, PointsLandWhereTheReferenceScreenPutsThem) {
   engine::SceneObject& o = scene->CreateObject("Camera");
   o.SetLocalRotation(engine::EulerDegrees(Vec3(20, 10, 0)));
   auto* camera = o.AddComponent<engine::Camera>();
   camera->fieldOfView = 90;
-  const Vec2 kept{1000, 500};
-  const Vec2 shape = GetParam().screen;
-  // The kept screen as the drawn one holds it: as wide as it, or as tall, centred.
-  const float scale = std::min(shape.x / kept.x, shape.y / kept.y);
+  const Vec2 reference{1000, 500};
+  const PlacedCase& c = GetParam();
   for (const Vec3 world : {Vec3(0, 0, 5), Vec3(3, 1, 4), Vec3(-8, -3, 6), Vec3(2, 4, 3)}) {
-    const Vec4 clip = camera->ProjectionMatrix(shape.x / shape.y, kept.x / kept.y) *
+    const Vec4 clip = camera->ProjectionMatrix(c.viewport, c.offset, reference * c.scale) *
                       camera->ViewMatrix() * Vec4(world, 1);
-    const Vec2 drawn = (Vec2(clip) / clip.w + 1.0f) * 0.5f * shape;
-    const Vec3 onKept = camera->WorldToScreenPoint(world, kept);
-    const Vec2 expected = shape * 0.5f + (Vec2(onKept) - kept * 0.5f) * scale;
+    const Vec2 drawn = (Vec2(clip) / clip.w + 1.0f) * 0.5f * c.viewport;
+    const Vec2 expected = c.offset + Vec2(camera->WorldToScreenPoint(world, reference)) * c.scale;
     EXPECT_NEAR(drawn.x, expected.x, 1e-2f) << world.x << " " << world.y << " " << world.z;
     EXPECT_NEAR(drawn.y, expected.y, 1e-2f) << world.x << " " << world.y << " " << world.z;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ReshapedScreen,
-                         ::testing::Values(ReshapedCase{"TheSame", {1000, 500}},
-                                           ReshapedCase{"Taller", {600, 900}},
-                                           ReshapedCase{"Wider", {1600, 400}},
-                                           ReshapedCase{"Smaller", {500, 250}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Placements, PlacedScreen,
+    ::testing::Values(PlacedCase{"TheSame", {1000, 500}, {0, 0}, 1},
+                      PlacedCase{"Taller", {600, 900}, {0, 300}, 0.6f},
+                      PlacedCase{"Wider", {1600, 400}, {400, 0}, 0.8f},
+                      PlacedCase{"Smaller", {500, 250}, {0, 0}, 0.5f},
+                      PlacedCase{"ClearOfANotchAbove", {600, 900}, {20, 250}, 0.56f},
+                      PlacedCase{"ClearOfACornerAtTheSide", {1600, 400}, {600, 20}, 0.7f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

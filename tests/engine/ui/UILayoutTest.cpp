@@ -228,6 +228,25 @@ TEST(ReferenceScreen, FitsWindowsOfAnyShape) {
     EXPECT_EQ(fit.scale, c.scale);
     EXPECT_EQ(fit.offset, c.offset);
   }
+  // Insets shrink the clear part of the window; the screen fits there, centred in it. Insets
+  // that leave nothing clear are ignored.
+  struct InsetCase {
+    Vec2 window;
+    engine::ScreenInsets insets;
+    float scale;
+    Vec2 offset;
+  };
+  for (const InsetCase& c :
+       {InsetCase{{1080, 1920}, {0, 192, 0, 0}, 0.9f, {54, 0}},
+        InsetCase{{1080, 2400}, {0, 100, 0, 60}, 1, {0, 220}},
+        InsetCase{{1080, 2400}, {0, 300, 0, 100}, 1, {0, 140}},
+        InsetCase{{1920, 1080}, {100, 0, 20, 0}, 0.5625f, {100 + (1800 - 607.5f) / 2, 0}},
+        InsetCase{{1080, 1920}, {600, 0, 600, 0}, 1, {0, 0}}}) {
+    const engine::ScreenFit fit = engine::FitReferenceScreen(c.window, c.insets);
+    EXPECT_FLOAT_EQ(fit.scale, c.scale);
+    EXPECT_FLOAT_EQ(fit.offset.x, c.offset.x);
+    EXPECT_FLOAT_EQ(fit.offset.y, c.offset.y);
+  }
   const engine::ScreenFit wide = engine::FitReferenceScreen({2160, 1920});
   EXPECT_EQ(wide.ToWindow({100, 200}), Vec2(640, 200));
   EXPECT_EQ(wide.ToReference({640, 200}), Vec2(100, 200));

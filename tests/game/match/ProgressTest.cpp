@@ -86,6 +86,27 @@ TEST_F(Progress, SavingWritesTheThreeKeysWithTheirEncodingsAndFlushes) {
   EXPECT_EQ(prefs.SaveCount(), 2);
 }
 
+TEST_F(Progress, AFailedSaveLetsTheGameGoOnAndTheNextMatchSavesAgain) {
+  Build();
+  Step();
+  prefs.failSaves = true;
+  PlayToPlaying();
+  FinishMatch(GameResult::Win);
+  // The win counts in the game and in the store's pending values, though nothing was kept.
+  EXPECT_EQ(game->currentLevelId(), 2);
+  EXPECT_EQ(prefs.GetInt("progress_level"), 2);
+  EXPECT_FALSE(prefs.Keeping());
+  EXPECT_EQ(prefs.FailedSaves(), 1);
+
+  prefs.failSaves = false;
+  PlayToPlaying();
+  EXPECT_EQ(game->state(), GameState::Playing);
+  FinishMatch(GameResult::Win);
+  EXPECT_EQ(prefs.GetInt("progress_level"), 3);
+  EXPECT_TRUE(prefs.Keeping());
+  EXPECT_EQ(prefs.SaveCount(), 2);
+}
+
 TEST_F(Progress, ResetStartsAtLevelOneAndKeepsTheWornSkin) {
   prefs.SetInt("progress_level", 4);
   prefs.SetInt("progress_skin", 3);
