@@ -1,25 +1,35 @@
 // CPU time of one rendered frame of a busy match: 4 characters built from primitives and 500
 // charges (spheres sharing one mesh and material) on the arena floor, with shadows, name flags,
-// a line and the HUD, drawn at 540×960.
+// a line and the HUD, drawn at 540×960; and the same match as the game's content dresses it
+// now ("Dressed": outlined characters with shadow blobs, each charge with its glow and trail).
 //
 // It draws through the window layer, so it needs a display: run it under a virtual one,
-//   xvfb-run -a ./build/release/bench/render_bench
-// ("Time" is wall time to a finished frame, glFinish included; "CPU" is the main thread's).
+//   xvfb-run -a ./build/release/bench/render_bench [--samples N]
+// with N samples per pixel along the scene's edges (the window's own setting when not given; 1
+// shows the renderer's work without the rasteriser's multisampling).
+// ("Time" is wall time to a finished frame, glFinish included; "CPU" is the main thread's;
+// "allocs" the heap allocations of one frame, through operator new and Dear ImGui's allocator,
+// with the window's touch input for the frame: a steady frame makes none).
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "bench/AllocationCounter.h"
+#include "bench/BenchSupport.h"
 #include "engine/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/input/TouchInput.h"
 #include "engine/platform/GameWindow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -39,10 +49,26 @@ constexpr int kCharacters = 4;
 constexpr int kCharges = 500;
 constexpr float kPi = 3.14159265f;
 
-std::shared_ptr<Material> Paint(Color color) {
+// Whether the match is dressed as the game's content dresses it now.
+bool dressed = false;
+
+std::shared_ptr<Material> Paint(Color color, bool outlined = false) {
   auto m = std::make_shared<Material>();
   m->color = color;
+  m->outlineWidth = outlined && dressed ? 4 : 0;
   return m;
+}
+
+// A soft round picture lying on the floor under `parent`, or facing the camera.
+void Glow(Scene& scene, SceneObject& parent, engine::SpriteFacing facing, Color color, float size,
+          const std::shared_ptr<engine::Texture>& picture) {
+  auto* sprite = scene.CreateObject("Glow", &parent).AddComponent<engine::SpriteRenderer>();
+  sprite->sprite = picture;
+  sprite->color = color;
+  sprite->size = {size, size};
+  sprite->facing = facing;
+  sprite->sortByDistance = false;
+  sprite->castShadows = false;
 }
 
 SceneObject& Part(Scene& scene, SceneObject& parent, const char* name, PrimitiveMesh mesh,
@@ -61,8 +87,8 @@ SceneObject& Part(Scene& scene, SceneObject& parent, const char* name, Primitive
 void AddCharacter(Scene& scene, Vec3 at, Color color) {
   SceneObject& root = scene.CreateObject("Character");
   root.SetPosition(at);
-  const auto skin = Paint(color);
-  const auto dark = Paint(Color{0.1f, 0.1f, 0.12f, 1});
+  const auto skin = Paint(color, true);
+  const auto dark = Paint(Color{0.1f, 0.1f, 0.12f, 1}, true);
   Part(scene, root, "Body", PrimitiveMesh::Capsule, {0, 1.1f, 0}, {0.7f, 0.45f, 0.5f}, skin);
   Part(scene, root, "Head", PrimitiveMesh::Sphere, {0, 1.85f, 0}, Vec3(0.55f), skin);
   Part(scene, root, "Eye L", PrimitiveMesh::Sphere, {-0.12f, 1.9f, -0.25f}, Vec3(0.1f), dark);
@@ -74,11 +100,15 @@ void AddCharacter(Scene& scene, Vec3 at, Color color) {
   SceneObject& flag = scene.CreateObject("Flag", &root);
   flag.SetLocalPosition({0, 2.6f, 0});
   auto* sprite = flag.AddComponent<engine::SpriteRenderer>();
-  sprite->billboard = true;
+  sprite->facing = engine::SpriteFacing::Camera;
   sprite->size = {0.6f, 0.4f};
   sprite->sprite = engine::Texture::Stripes(
       engine::StripeDirection::Horizontal,
       {Color{1, 1, 1, 1}, Color{0, 0.2f, 0.8f, 1}, Color{0.9f, 0.1f, 0.1f, 1}}, 30, 20);
+  if (dressed) {
+    Glow(scene, root, engine::SpriteFacing::Ground, Color{0.05f, 0.05f, 0.1f, 0.4f}, 0.9f,
+         engine::Texture::Radial(Color{1, 1, 1, 1}));
+  }
 }
 
 void BuildMatch(Scene& scene) {
@@ -111,11 +141,18 @@ void BuildMatch(Scene& scene) {
   // Charges in flight over the whole floor, one mesh and one material between them.
   const auto charge = Paint(Color{0.15f, 0.15f, 0.15f, 1});
   SceneObject& charges = scene.CreateObject("Charges");
+  const auto glow = engine::Texture::Radial(Color{1, 1, 1, 1});
   for (int i = 0; i < kCharges; ++i) {
     const float a = static_cast<float>(i) * 2.39996f;  // golden angle: an even spread
     const float r = 9.5f * std::sqrt(static_cast<float>(i) / kCharges);
-    Part(scene, charges, "Charge", PrimitiveMesh::Sphere, {r * std::sin(a), 0.5f, r * std::cos(a)},
-         Vec3(0.35f), charge);
+    SceneObject& ball = Part(scene, charges, "Charge", PrimitiveMesh::Sphere,
+                             {r * std::sin(a), 0.5f, r * std::cos(a)}, Vec3(0.35f), charge);
+    if (dressed) {
+      Glow(scene, ball, engine::SpriteFacing::Camera, Color{1, 0.12f, 0.12f, 0.9f}, 4, glow);
+      auto* trail = ball.AddComponent<engine::TrailRenderer>();
+      trail->width = 0.44f;
+      trail->color = Color{1, 0.25f, 0.2f, 0.85f};
+    }
   }
 
   SceneObject& canvas = scene.CreateObject("Canvas");
@@ -135,47 +172,87 @@ void BuildMatch(Scene& scene) {
   bar->fillAmount = 0.4f;
 }
 
+// Dear ImGui allocates through functions of its own, counted with the rest.
+void* CountedAlloc(size_t size, void*) {
+  ++arena::bench::allocationCount;
+  return std::malloc(size);
+}
+
+void CountedFree(void* p, void*) {
+  std::free(p);
+}
+
 void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, Scene& scene) {
   engine::platform::FrameStats stats;
-  for (auto _ : state) {
+  // A finger held down, as while steering.
+  engine::TouchInput input;
+  input.SetWindowSize({540, 960});
+  input.FingerDown({0, 0}, {270, 700});
+  auto frame = [&] {
+    // Time moves on, as trails need to see.
+    scene.time.time += 1.0 / 60;
+    scene.input.SetTouches(input.NextFrame());
     stats = window.Draw(scene, nullptr);
     window.Finish();
-  }
+  };
+  frame();  // sizes the touch lists
+  const uint64_t before = arena::bench::allocationCount;
+  for (auto _ : state)
+    frame();
+  // Counted before the counters' own entries are made.
+  const uint64_t allocations = arena::bench::allocationCount - before;
   state.counters["draws"] = stats.drawCalls;
   state.counters["meshes"] = stats.meshInstances;
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string samples = arena::bench::Option(argc, argv, "samples", nullptr, "");
   benchmark::Initialize(&argc, argv);
+  ImGui::SetAllocatorFunctions(CountedAlloc, CountedFree);
   engine::RegisterEngineTypes();
   engine::platform::GameWindow window;
   engine::platform::WindowSettings settings;
   settings.title = "render_bench";
   settings.hidden = true;
+  if (!samples.empty())
+    settings.quality.multisample = std::max(1, std::atoi(samples.c_str()));
   std::string error;
   if (!window.Open(settings, error)) {
     std::fprintf(stderr, "render_bench needs a display (try xvfb-run -a): %s\n", error.c_str());
     return 1;
   }
-  Scene scene;
-  BuildMatch(scene);
-  // A frame that drew nothing would time nothing: the first one must show the arena.
-  window.Draw(scene, nullptr);
-  const engine::PixelBuffer frame = window.ReadBackBuffer();
-  const Color centre = frame.At(frame.width / 2, frame.height / 2);
-  const Color sky = scene.FindFirst<engine::Camera>()->backgroundColor;
-  if (frame.Empty() ||
-      std::abs(centre.r - sky.r) + std::abs(centre.g - sky.g) + std::abs(centre.b - sky.b) <
-          0.05f) {
-    std::fprintf(stderr, "render_bench: the window drew nothing\n");
-    return 1;
+  Scene plain;
+  BuildMatch(plain);
+  dressed = true;
+  Scene dressedMatch;
+  BuildMatch(dressedMatch);
+  for (Scene* scene : {&plain, &dressedMatch}) {
+    // A frame that drew nothing would time nothing: the first one must show the arena.
+    // Steady frames follow a few that size the renderer's buffers and the font atlas.
+    for (int i = 0; i < 3; ++i)
+      window.Draw(*scene, nullptr);
+    const engine::PixelBuffer frame = window.ReadBackBuffer();
+    const Color centre = frame.At(frame.width / 2, frame.height / 2);
+    const Color sky = scene->FindFirst<engine::Camera>()->backgroundColor;
+    if (frame.Empty() ||
+        std::abs(centre.r - sky.r) + std::abs(centre.g - sky.g) + std::abs(centre.b - sky.b) <
+            0.05f) {
+      std::fprintf(stderr, "render_bench: the window drew nothing\n");
+      return 1;
+    }
   }
-  benchmark::RegisterBenchmark("RenderFrame/4Characters500Charges", [&window, &scene](
-                                                                        benchmark::State& state) {
-    RenderFrame(state, window, scene);
-  })->Unit(benchmark::kMillisecond);
+  const std::string suffix = "/Samples" + std::to_string(settings.quality.multisample);
+  benchmark::RegisterBenchmark(("RenderFrame/4Characters500Charges" + suffix).c_str(),
+                               [&](benchmark::State& state) { RenderFrame(state, window, plain); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      ("RenderFrame/4Characters500Charges/Dressed" + suffix).c_str(),
+      [&](benchmark::State& state) { RenderFrame(state, window, dressedMatch); })
+      ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -39,7 +39,8 @@ std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 }
 
 // The settings store: beside the progress store on the desktop, under keys of their own in the
-// browser's storage. None when the progress store cannot be used (the run stops anyway).
+// browser's storage. None when the progress store cannot be used at all: the game then plays
+// with the default settings.
 std::unique_ptr<engine::PrefsStore> OpenSettings(const engine::PrefsStore& progress) {
 #if defined(__EMSCRIPTEN__)
   (void)progress;

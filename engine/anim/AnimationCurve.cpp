@@ -46,7 +46,7 @@ void ReadCurve(const Json& v, CurveInterpolation& mode, LoadContext& ctx, ReadKe
     for (auto it = v.begin(); it != v.end(); ++it) {
       if (it.key() != "keys" && it.key() != "interpolation") {
         LoadContext::Scope at(ctx, it.key());
-        ctx.Fail("unknown key \"" + it.key() + "\" of a curve");
+        ctx.Fail("unknown key " + QuoteText(it.key()) + " of a curve");
       }
     }
     if (v.contains("interpolation")) {
@@ -170,7 +170,7 @@ void FieldTraits<AnimationCurve, void>::Read(const Json& v, AnimationCurve& out,
           key.outTangent = detail::ReadFloat(it.value(), ctx);
           tangents = true;
         } else {
-          ctx.Fail("unknown key \"" + it.key() + "\" of a curve key");
+          ctx.Fail("unknown key " + QuoteText(it.key()) + " of a curve key");
         }
       }
       if (!k.contains("time") || !k.contains("value"))
@@ -213,7 +213,7 @@ void FieldTraits<VectorCurve, void>::Read(const Json& v, VectorCurve& out, LoadC
         } else if (it.key() == "value") {
           FieldTraits<Vec3>::Read(it.value(), key.value, ctx);
         } else {
-          ctx.Fail("unknown key \"" + it.key() + "\" of a curve key");
+          ctx.Fail("unknown key " + QuoteText(it.key()) + " of a curve key");
         }
       }
       if (!k.contains("time") || !k.contains("value"))

@@ -1,11 +1,15 @@
 #pragma once
 
 // How content loads. Each file goes through the same five steps, in this order:
-//  1. Read the JSON: the ContentSource hands over the file's text, parsed into one document.
+//  1. Read the JSON: the ContentSource hands over the file's text (a regular file within the
+//     size limit), parsed into one document within the depth limit (ContentJson.h and
+//     ContentLimits.h).
 //  2. Build nodes: BuildNode makes the objects of a template or scene file top down, copying
 //     each template a node names (CopyTemplate, Template.cpp) and reading component fields
-//     through their FieldTraits. A template, asset or record named by path is loaded on the
-//     spot, through these same steps, and kept for every later reference to that path.
+//     through their FieldTraits (counts and times held to their limits). A template, asset or
+//     record named by path is loaded on the spot, through these same steps, and kept for every
+//     later reference to that path; a template that copies itself or a record that leads back
+//     to itself is a fault.
 //  3. Deferred fix-ups: references by object path and callback bindings wait until the whole
 //     tree of the file exists, then LoadContext::RunDeferred resolves them.
 //  4. Required-field checks: every component the file built must have its required fields set.

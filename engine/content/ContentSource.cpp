@@ -67,17 +67,9 @@ std::optional<std::string> DirectorySource::Read(const std::string& path,
                                                  std::string* problem) const {
   if (std::string why = PathProblem(path); !why.empty())
     return NoFile(problem, std::move(why));
-  // Symbolic links are followed only as far as the content folder reaches.
-  std::error_code ec;
-  const fs::path root = fs::canonical(root_, ec);
-  if (ec)
-    return NoFile(problem, "the content folder " + root_ + " cannot be read");
-  const fs::path file = fs::weakly_canonical(root / path, ec);
-  if (ec)
-    return NoFile(problem, ec.message());
-  const fs::path inside = file.lexically_relative(root);
-  if (inside.empty() || *inside.begin() == "..")
-    return NoFile(problem, "it leads outside the content folder");
+  if (std::string why = LinkProblem(path); !why.empty())
+    return NoFile(problem, std::move(why));
+  const fs::path file = fs::path(root_) / path;
   // Non-blocking, so a pipe is looked at, not waited on.
   const OpenFile in(open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (in.Get() < 0)
@@ -105,6 +97,33 @@ std::optional<std::string> DirectorySource::Read(const std::string& path,
       return NoFile(problem, std::move(why));
   }
   return text;
+}
+
+std::string DirectorySource::LinkProblem(const std::string& path) const {
+  // Most paths hold no link at all, and a look at each part settles them.
+  fs::path at(root_);
+  bool linked = false;
+  for (const auto& part : fs::path(path)) {
+    at /= part;
+    struct stat info {};
+    if (lstat(at.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      linked = true;
+      break;
+    }
+  }
+  if (!linked)
+    return "";
+  std::error_code ec;
+  if (canonicalRoot_.empty()) {
+    canonicalRoot_ = fs::canonical(root_, ec);
+    if (ec)
+      return "the content folder " + root_ + " cannot be read";
+  }
+  const fs::path target = fs::weakly_canonical(fs::path(root_) / path, ec);
+  if (ec)
+    return ec.message();
+  const fs::path inside = target.lexically_relative(canonicalRoot_);
+  return inside.empty() || *inside.begin() == ".." ? "it leads outside the content folder" : "";
 }
 
 std::vector<std::string> DirectorySource::List(const std::string& folder) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,11 @@ class DirectorySource : public ContentSource {
   const std::string& Root() const { return root_; }
 
  private:
+  /// Why the symbolic links on `path` keep it from being read ("" when they do not).
+  std::string LinkProblem(const std::string& path) const;
+
   std::string root_;
+  mutable std::filesystem::path canonicalRoot_;  // found on the first link met
 };
 
 /// Content held in memory (tests, bundles).

@@ -79,6 +79,17 @@ class Scene {
     }
     return nullptr;
   }
+  /// The first T in hierarchy order over the top-level objects for which `test(T&)` holds.
+  template <class T, class Test>
+  T* FindFirstWhere(const Test& test, bool includeInactive = false) const {
+    for (SceneObject* root : roots_) {
+      if (root->destroying_)
+        continue;
+      if (T* t = root->FindInChildren<T>(test, includeInactive))
+        return t;
+    }
+    return nullptr;
+  }
   template <class T>
   std::vector<T*> FindAll(bool includeInactive = false) const {
     std::vector<T*> out;

@@ -147,6 +147,23 @@ class SceneObject final : public Object {
     }
     return nullptr;
   }
+  /// The first T in hierarchy order, as GetComponentInChildren, for which `test(T&)` holds.
+  template <class T, class Test>
+  T* FindInChildren(const Test& test, bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_)
+      return nullptr;
+    for (const auto& c : components_) {
+      if (c->destroyed_)
+        continue;
+      if (auto* t = ComponentCast<T>(c.get()); t && test(*t))
+        return t;
+    }
+    for (const SceneObject* child : children_) {
+      if (T* t = child->FindInChildren<T>(test, includeInactive))
+        return t;
+    }
+    return nullptr;
+  }
   /// Every T in hierarchy order, as GetComponentInChildren.
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {

@@ -81,11 +81,10 @@ void TouchInput::Suspend() {
     f.touch.phase = TouchPhase::Canceled;
 }
 
-std::vector<Touch> TouchInput::NextFrame() {
-  std::vector<Touch> frame;
-  frame.reserve(fingers_.size());
+const std::vector<Touch>& TouchInput::NextFrame() {
+  frame_.clear();
   for (const Finger& f : fingers_)
-    frame.push_back(f.touch);
+    frame_.push_back(f.touch);
   std::erase_if(fingers_, [](const Finger& f) {
     return f.touch.phase == TouchPhase::Ended || f.touch.phase == TouchPhase::Canceled;
   });
@@ -98,7 +97,7 @@ std::vector<Touch> TouchInput::NextFrame() {
       f.touch.phase = TouchPhase::Stationary;
     }
   }
-  return frame;
+  return frame_;
 }
 
 }  // namespace engine

@@ -48,8 +48,9 @@ class TouchInput {
 
   /// The touches of the coming frame. Afterwards fingers that are still down turn stationary
   /// and lifted or cancelled ones are gone; a finger that went down and up between two frames
-  /// shows as began in one frame and ended in the next.
-  std::vector<Touch> NextFrame();
+  /// shows as began in one frame and ended in the next. The list stays valid until the next call
+  /// and keeps its storage from frame to frame.
+  const std::vector<Touch>& NextFrame();
 
   /// The reference-screen point of a window point.
   Vec2 ToReference(Vec2 windowPoint) const;
@@ -68,6 +69,7 @@ class TouchInput {
   Vec2 windowSize_{0};
   ScreenInsets insets_;
   std::vector<Finger> fingers_;
+  std::vector<Touch> frame_;
   bool paused_ = false;
 };
 

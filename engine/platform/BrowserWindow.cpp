@@ -62,7 +62,7 @@ constexpr double kMinPixelRatio = 1.0;
 constexpr double kDenseScreenRatio = 2.0;
 // A phone draws a shadow map a quarter the size of the desktop's, read once per pixel instead
 // of nine times: on its small screen the shadows look the same, at a fraction of the fill.
-constexpr RenderQuality kPhoneQuality{1024, 1};
+constexpr RenderQuality kPhoneQuality{1024, 1, 1};
 // Frames whose times are kept (ten seconds at 60 fps).
 constexpr size_t kFrameHistory = 600;
 // Finger devices: the mouse is one finger of its own, touches carry the page's identifiers.

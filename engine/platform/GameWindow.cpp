@@ -45,7 +45,7 @@ struct GameWindow::Impl {
   Audio* audio = nullptr;
 
   ~Impl();
-  bool CreateWindowAndContext(const WindowSettings& settings, bool multisample);
+  bool CreateWindowAndContext(const WindowSettings& settings);
   bool PumpEvents();
   void OnFinger(const SDL_TouchFingerEvent& finger, Uint32 type);
   Vec2 WindowPoints() const;
@@ -72,7 +72,7 @@ GameWindow::Impl::~Impl() {
     SDL_Quit();
 }
 
-bool GameWindow::Impl::CreateWindowAndContext(const WindowSettings& settings, bool multisample) {
+bool GameWindow::Impl::CreateWindowAndContext(const WindowSettings& settings) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -80,8 +80,9 @@ bool GameWindow::Impl::CreateWindowAndContext(const WindowSettings& settings, bo
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
-  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+  // The scene is multisampled in a buffer of the renderer's own; the window's needs none.
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                        (settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -178,7 +179,7 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
     return false;
   }
   w.sdlStarted = true;
-  if (!w.CreateWindowAndContext(settings, true) && !w.CreateWindowAndContext(settings, false)) {
+  if (!w.CreateWindowAndContext(settings)) {
     error = SdlError("cannot open an OpenGL 3.3 core window");
     return false;
   }
@@ -204,7 +205,7 @@ bool GameWindow::Open(const WindowSettings& settings, std::string& error) {
     return false;
   }
   try {
-    w.painter = std::make_unique<ScreenPainter>(ARENA_FONT_DIR);
+    w.painter = std::make_unique<ScreenPainter>(ARENA_FONT_DIR, settings.quality);
   } catch (const std::runtime_error& e) {
     error = e.what();
     return false;

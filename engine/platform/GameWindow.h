@@ -27,6 +27,8 @@ struct WindowSettings {
   int height = 960;
   /// Never shown (benchmarks draw into it all the same).
   bool hidden = false;
+  /// How finely the scene is drawn.
+  RenderQuality quality;
 };
 
 /// How the main loop runs.

@@ -16,7 +16,9 @@
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderLists.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/ui/ReferenceScreen.h"
 
 namespace engine::platform {
@@ -29,10 +31,29 @@ constexpr size_t kMeshDetails = static_cast<size_t>(MeshDetail::Coarse) + 1;
 // coarse: its outline still looks round, with an eighth of the triangles.
 constexpr float kCoarseBelowPixels = 20;
 constexpr GLuint kModelLocation = 3;  // four vec4 columns, one per instance
+// Outline widths are pixels of a screen this high.
+constexpr float kOutlineReferenceHeight = 1920;
 
 const void* ByteOffset(size_t bytes) {
   return reinterpret_cast<const void*>(static_cast<uintptr_t>(bytes));
 }
+
+// A vertex buffer refilled every frame. Its storage is specified again only when a frame needs
+// more than it holds (then with room to grow), so a steady frame only writes into it.
+struct StreamBuffer {
+  GLuint name = 0;
+  size_t capacity = 0;  // bytes
+
+  void Upload(const void* data, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, name);
+    if (bytes > capacity) {
+      capacity = std::max(bytes + bytes / 2, size_t{4096});
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    }
+    if (bytes > 0)
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+  }
+};
 
 struct GpuMesh {
   GLuint vao = 0;
@@ -51,6 +72,7 @@ struct MeshItem {
   bool receiveShadows = true;
   Mat4 model{1};
   float distance = 0;
+  uint32_t order = 0;  // place in the list it was gathered into
 };
 
 struct FlatVertex {
@@ -72,6 +94,7 @@ struct BlendedItem {
   float distance = 0;
   bool mesh = false;
   size_t index = 0;
+  uint32_t order = 0;  // place in the gathering order
 };
 
 struct LightSetup {
@@ -117,6 +140,7 @@ struct SceneRenderer::Impl {
   GLuint depthProgram = 0;
   GLuint flatProgram = 0;
   GLuint flatDepthProgram = 0;
+  GLuint outlineProgram = 0;
   struct {
     GLint viewProjection, lightMatrix, textureScale, normalOffset, texture, shadowMap, color,
         emission, unlit, shadowed, toLight, lightColor, ambient, shadowStrength, shadowTexel,
@@ -126,10 +150,13 @@ struct SceneRenderer::Impl {
   GLint flatViewProjection = -1;
   GLint flatTexture = -1;
   GLint flatDepthLightMatrix = -1;
+  struct {
+    GLint viewProjection, offset, color;
+  } outline{};
   std::array<std::array<GpuMesh, kMeshDetails>, kMeshKinds> meshes;
-  GLuint instanceBuffer = 0;
+  StreamBuffer instanceBuffer;
   GLuint flatVao = 0;
-  GLuint flatBuffer = 0;
+  StreamBuffer flatBuffer;
   GLuint shadowFbo = 0;
   GLuint shadowTexture = 0;
   GLuint samplers[2][2] = {};  // [repeat][point]
@@ -142,7 +169,10 @@ struct SceneRenderer::Impl {
   std::vector<FlatVertex> flatVertices;
   std::vector<FlatRange> flatRanges;
   std::vector<BlendedItem> blended;
-  std::vector<size_t> spriteCasters;  // flat ranges of sprites that cast shadows
+  std::vector<size_t> spriteCasters;   // flat ranges of sprites that cast shadows
+  std::vector<FlatRange> looseRanges;  // unsorted sprites and trails, as gathered
+  std::vector<FlatRange> looseDraws;   // the same merged by picture, after every other range
+  std::vector<Vec3> ribbonSides;       // scratch of one ribbon
   FlatRange opaqueLines;
   FrameStats stats;
   bool shadowsOn = false;
@@ -155,8 +185,16 @@ struct SceneRenderer::Impl {
     return meshes[static_cast<size_t>(item.mesh)][static_cast<size_t>(item.detail)];
   }
   void Gather(const Scene& scene, Vec3 eye, const Camera& camera, float pixelsPerUnitAtOne);
+  void AddMesh(const MeshRenderer& mesh, Vec3 eye, float pixelsPerUnitAtOne);
   void AddSprite(const SpriteRenderer& sprite, const Camera& camera, Vec3 eye);
+  template <class PointAt, class HalfWidthAt, class ColorAt>
+  FlatRange AddStrip(size_t count, bool loop, bool faceUp, const PointAt& point,
+                     const HalfWidthAt& halfWidth, const ColorAt& colorAt, Vec3 eye,
+                     Vec3 fallbackSide);
   void AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide);
+  void AddTrail(const TrailRenderer& trail, Vec3 eye, Vec3 fallbackSide, double now);
+  void MergeLooseRanges();
+  void DrawOutlines(const Mat4& viewProjection, PixelRect viewport);
   Mat4 FitLight(const LightSetup& light, float& texelWorld) const;
   void DrawShadowPass(const Mat4& lightMatrix);
   void DrawInstances(const GpuMesh& mesh, size_t first, size_t count);
@@ -195,7 +233,7 @@ void SceneRenderer::Impl::CreateMesh(PrimitiveMesh kind, MeshDetail detail) {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, ByteOffset(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, ByteOffset(6 * sizeof(float)));
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.name);
   for (GLuint c = 0; c < 4; ++c) {
     glEnableVertexAttribArray(kModelLocation + c);
     glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
@@ -217,6 +255,10 @@ void SceneRenderer::Impl::Create() {
   flatProgram = CompileProgram("flat", kFlatVertexShader, kFlatFragmentShader);
   flatDepthProgram =
       CompileProgram("sprite shadow", kFlatDepthVertexShader, kFlatDepthFragmentShader);
+  outlineProgram = CompileProgram("outline", kOutlineVertexShader, kOutlineFragmentShader);
+  outline = {glGetUniformLocation(outlineProgram, "u_viewProjection"),
+             glGetUniformLocation(outlineProgram, "u_offset"),
+             glGetUniformLocation(outlineProgram, "u_color")};
   auto at = [this](const char* name) { return glGetUniformLocation(meshProgram, name); };
   mesh = {
       at("u_viewProjection"), at("u_lightMatrix"),    at("u_textureScale"), at("u_normalOffset"),
@@ -236,7 +278,7 @@ void SceneRenderer::Impl::Create() {
   glUniform1i(glGetUniformLocation(flatDepthProgram, "u_texture"), 0);
   glUseProgram(0);
 
-  glGenBuffers(1, &instanceBuffer);
+  glGenBuffers(1, &instanceBuffer.name);
   for (size_t k = 0; k < kMeshKinds; ++k) {
     for (size_t d = 0; d < kMeshDetails; ++d)
       CreateMesh(static_cast<PrimitiveMesh>(k), static_cast<MeshDetail>(d));
@@ -244,8 +286,8 @@ void SceneRenderer::Impl::Create() {
 
   glGenVertexArrays(1, &flatVao);
   glBindVertexArray(flatVao);
-  glGenBuffers(1, &flatBuffer);
-  glBindBuffer(GL_ARRAY_BUFFER, flatBuffer);
+  glGenBuffers(1, &flatBuffer.name);
+  glBindBuffer(GL_ARRAY_BUFFER, flatBuffer.name);
   const GLsizei stride = sizeof(FlatVertex);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
@@ -304,28 +346,35 @@ void SceneRenderer::Impl::Destroy() {
   glDeleteFramebuffers(1, &shadowFbo);
   glDeleteTextures(1, &shadowTexture);
   glDeleteVertexArrays(1, &flatVao);
-  glDeleteBuffers(1, &flatBuffer);
-  glDeleteBuffers(1, &instanceBuffer);
+  glDeleteBuffers(1, &flatBuffer.name);
+  glDeleteBuffers(1, &instanceBuffer.name);
   glDeleteProgram(meshProgram);
   glDeleteProgram(depthProgram);
   glDeleteProgram(flatProgram);
   glDeleteProgram(flatDepthProgram);
+  glDeleteProgram(outlineProgram);
 }
 
 void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& camera, Vec3 eye) {
   const Mat4 model = sprite.Owner().LocalToWorld();
   const Vec2 half = sprite.size * 0.5f;
   std::array<Vec3, 4> corners;  // bottom-left, bottom-right, top-right, top-left
-  if (sprite.billboard) {
-    const Vec3 centre(model[3]);
-    const Vec3 right = camera.Owner().Right() * (half.x * glm::length(Vec3(model[0])));
-    const Vec3 up = camera.Owner().Up() * (half.y * glm::length(Vec3(model[1])));
-    corners = {centre - right - up, centre + right - up, centre + right + up, centre - right + up};
-  } else {
+  if (sprite.facing == SpriteFacing::Object) {
     const std::array<Vec2, 4> local = {Vec2(-half.x, -half.y), Vec2(half.x, -half.y),
                                        Vec2(half.x, half.y), Vec2(-half.x, half.y)};
     for (size_t i = 0; i < 4; ++i)
       corners[i] = Vec3(model * Vec4(local[i], 0, 1));
+  } else {
+    const bool ground = sprite.facing == SpriteFacing::Ground;
+    Vec3 centre(model[3]);
+    if (ground)
+      centre.y = sprite.groundHeight;
+    const Vec3 right =
+        (ground ? Vec3(1, 0, 0) : camera.Owner().Right()) * (half.x * glm::length(Vec3(model[0])));
+    // A ground sprite spans its object's X and Z, a camera-facing one its X and Y.
+    const Vec3 up = (ground ? Vec3(0, 0, 1) : camera.Owner().Up()) *
+                    (half.y * glm::length(Vec3(model[ground ? 2 : 1])));
+    corners = {centre - right - up, centre + right - up, centre + right + up, centre - right + up};
   }
   const std::array<Vec2, 4> uvs = {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)};
   FlatRange range;
@@ -335,43 +384,59 @@ void SceneRenderer::Impl::AddSprite(const SpriteRenderer& sprite, const Camera& 
   range.filter = sprite.sprite ? sprite.sprite->filter : TextureFilter::Bilinear;
   for (size_t i : {0, 1, 2, 0, 2, 3})
     flatVertices.push_back({corners[i], uvs[i], sprite.color});
-  blended.push_back({glm::length(Vec3(model[3]) - eye), false, flatRanges.size()});
+  if (!sprite.sortByDistance) {
+    looseRanges.push_back(range);
+    return;
+  }
+  blended.push_back({glm::length(Vec3(model[3]) - eye), false, flatRanges.size(),
+                     static_cast<uint32_t>(blended.size())});
   if (sprite.castShadows)
     spriteCasters.push_back(flatRanges.size());
   flatRanges.push_back(range);
 }
 
-void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide) {
-  std::vector<Vec3> points = line.positions;
-  if (line.loop)
-    points.push_back(points.front());
-  const size_t n = points.size();
-  // Each point's side vector lies across the line and across the view, half the width long.
-  std::vector<Vec3> sides(n);
-  Vec3 centre(0);
+template <class PointAt, class HalfWidthAt, class ColorAt>
+FlatRange SceneRenderer::Impl::AddStrip(size_t n, bool loop, bool faceUp, const PointAt& point,
+                                        const HalfWidthAt& halfWidth, const ColorAt& colorAt,
+                                        Vec3 eye, Vec3 fallbackSide) {
+  // Each point's side vector lies across the strip and across the view (or, facing up, across
+  // the strip on the ground), half the width long. A loop's last point is its first again.
+  ribbonSides.resize(n);
+  std::vector<Vec3>& sides = ribbonSides;
   for (size_t i = 0; i < n; ++i) {
-    const bool closed = line.loop && (i == 0 || i == n - 1);
-    const Vec3 prev = i > 0 ? points[i - 1] : (closed ? points[n - 2] : points[i]);
-    const Vec3 next = i + 1 < n ? points[i + 1] : (closed ? points[1] : points[i]);
-    Vec3 side =
-        SafeNormalize(glm::cross(SafeNormalize(next - prev), SafeNormalize(eye - points[i])));
+    const bool closed = loop && (i == 0 || i == n - 1);
+    const Vec3 here = point(i);
+    const Vec3 prev = i > 0 ? point(i - 1) : (closed ? point(n - 2) : here);
+    const Vec3 next = i + 1 < n ? point(i + 1) : (closed ? point(1) : here);
+    const Vec3 facing = faceUp ? kUp : SafeNormalize(eye - here);
+    Vec3 side = SafeNormalize(glm::cross(SafeNormalize(next - prev), facing));
     if (side == Vec3(0))
       side = fallbackSide;
-    sides[i] = side * (line.width * 0.5f);
-    centre += points[i];
+    sides[i] = side * halfWidth(i);
   }
   FlatRange range;
   range.first = static_cast<GLint>(flatVertices.size());
   range.texture = textures.White();
   for (size_t i = 0; i + 1 < n; ++i) {
-    const Vec3 a0 = points[i] - sides[i];
-    const Vec3 a1 = points[i] + sides[i];
-    const Vec3 b0 = points[i + 1] - sides[i + 1];
-    const Vec3 b1 = points[i + 1] + sides[i + 1];
-    for (const Vec3& p : {a0, a1, b1, a0, b1, b0})
-      flatVertices.push_back({p, Vec2(0), line.color});
+    const FlatVertex a0{point(i) - sides[i], Vec2(0), colorAt(i)};
+    const FlatVertex a1{point(i) + sides[i], Vec2(0), colorAt(i)};
+    const FlatVertex b0{point(i + 1) - sides[i + 1], Vec2(0), colorAt(i + 1)};
+    const FlatVertex b1{point(i + 1) + sides[i + 1], Vec2(0), colorAt(i + 1)};
+    for (const FlatVertex& v : {a0, a1, b1, a0, b1, b0})
+      flatVertices.push_back(v);
   }
   range.count = static_cast<GLsizei>(flatVertices.size()) - range.first;
+  return range;
+}
+
+void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fallbackSide) {
+  const std::vector<Vec3>& given = line.positions;
+  const size_t n = given.size() + (line.loop ? 1 : 0);
+  auto point = [&](size_t i) { return given[i < given.size() ? i : 0]; };
+  const float half = line.width * 0.5f;
+  const FlatRange range = AddStrip(
+      n, line.loop, line.faceUp, point, [half](size_t) { return half; },
+      [&line](size_t) { return line.color; }, eye, fallbackSide);
   if (line.color.a >= 1) {
     // Opaque lines all share one draw in the opaque pass.
     if (opaqueLines.count == 0) {
@@ -382,8 +447,99 @@ void SceneRenderer::Impl::AddRibbon(const LineRenderer& line, Vec3 eye, Vec3 fal
     }
     return;
   }
-  blended.push_back({glm::length(centre / static_cast<float>(n) - eye), false, flatRanges.size()});
+  Vec3 centre(0);
+  for (size_t i = 0; i < n; ++i)
+    centre += point(i);
+  blended.push_back({glm::length(centre / static_cast<float>(n) - eye), false, flatRanges.size(),
+                     static_cast<uint32_t>(blended.size())});
   flatRanges.push_back(range);
+}
+
+void SceneRenderer::Impl::AddTrail(const TrailRenderer& trail, Vec3 eye, Vec3 fallbackSide,
+                                   double now) {
+  trail.Record(trail.Owner().Position(), now);
+  const size_t n = trail.PointCount();
+  if (n < 2 || !(trail.time > 0))
+    return;
+  // How far back along the trail point i is, 0 at the object and 1 at the trail's end.
+  auto along = [&](size_t i) {
+    return static_cast<float>(std::min(1.0, (now - trail.Point(i).time) / trail.time));
+  };
+  // The oldest point is cut back to where the trail ends.
+  auto point = [&](size_t i) {
+    if (i + 1 < n || along(i) < 1)
+      return trail.Point(i).position;
+    const float before = along(i - 1);
+    const double span = trail.Point(i - 1).time - trail.Point(i).time;
+    const float t = span > 0 ? static_cast<float>((1 - before) * trail.time / span) : 1;
+    return glm::mix(trail.Point(i - 1).position, trail.Point(i).position, std::min(t, 1.0f));
+  };
+  const FlatRange range = AddStrip(
+      n, false, false, point, [&](size_t i) { return trail.width * 0.5f * (1 - along(i)); },
+      [&](size_t i) {
+        Color c = trail.color;
+        c.a *= 1 - along(i);
+        return c;
+      },
+      eye, fallbackSide);
+  if (range.count > 0)
+    looseRanges.push_back(range);
+}
+
+void SceneRenderer::Impl::MergeLooseRanges() {
+  looseDraws.clear();
+  if (looseRanges.empty())
+    return;
+  std::sort(looseRanges.begin(), looseRanges.end(), [](const FlatRange& a, const FlatRange& b) {
+    if (a.texture != b.texture)
+      return a.texture < b.texture;
+    if (a.filter != b.filter)
+      return a.filter < b.filter;
+    return a.first < b.first;
+  });
+  // Their vertices are copied after all others, side by side for each picture.
+  for (const FlatRange& r : looseRanges) {
+    const GLint at = static_cast<GLint>(flatVertices.size());
+    for (GLint v = r.first; v < r.first + r.count; ++v) {
+      const FlatVertex copy = flatVertices[static_cast<size_t>(v)];
+      flatVertices.push_back(copy);
+    }
+    FlatRange* last = looseDraws.empty() ? nullptr : &looseDraws.back();
+    if (last && last->texture == r.texture && last->filter == r.filter) {
+      last->count += r.count;
+    } else {
+      looseDraws.push_back({at, r.count, r.texture, r.filter});
+    }
+  }
+}
+
+void SceneRenderer::Impl::AddMesh(const MeshRenderer& m, Vec3 eye, float pixelsPerUnitAtOne) {
+  MeshItem item{m.mesh,
+                MeshDetail::Fine,
+                m.sharedMaterial.get(),
+                m.receiveShadows,
+                m.Owner().LocalToWorld(),
+                0,
+                0};
+  item.distance = glm::length(Vec3(item.model[3]) - eye);
+  // The shadow map's texels are about as fine as the screen's pixels at the arena, so the
+  // shadow of a shape takes the detail of the shape.
+  const GpuMesh& fine = Mesh(item);
+  const float scale = std::max({glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
+                                glm::length(Vec3(item.model[2]))});
+  const float radius = scale * fine.radius;
+  if (item.distance > radius &&
+      2 * radius * pixelsPerUnitAtOne / item.distance < kCoarseBelowPixels) {
+    item.detail = MeshDetail::Coarse;
+  }
+  const bool seeThrough = item.material && item.material->IsTransparent();
+  std::vector<MeshItem>& list = seeThrough ? transparent : opaque;
+  item.order = static_cast<uint32_t>(list.size());
+  list.push_back(item);
+  if (m.castShadows) {
+    item.order = static_cast<uint32_t>(casters.size());
+    casters.push_back(item);
+  }
 }
 
 void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& camera,
@@ -395,59 +551,54 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
   flatRanges.clear();
   blended.clear();
   spriteCasters.clear();
+  looseRanges.clear();
   opaqueLines = FlatRange{};
-  std::vector<const SpriteRenderer*> sprites;
-  std::vector<const LineRenderer*> translucentLines;
-  for (const Renderer* r : scene.FindAll<Renderer>()) {
-    if (!r->Enabled())
-      continue;
-    if (const auto* m = dynamic_cast<const MeshRenderer*>(r)) {
-      MeshItem item{m->mesh,           MeshDetail::Fine,          m->sharedMaterial.get(),
-                    m->receiveShadows, m->Owner().LocalToWorld(), 0};
-      item.distance = glm::length(Vec3(item.model[3]) - eye);
-      // The shadow map's texels are about as fine as the screen's pixels at the arena, so the
-      // shadow of a shape takes the detail of the shape.
-      const GpuMesh& fine = Mesh(item);
-      const float scale =
-          std::max({glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
-                    glm::length(Vec3(item.model[2]))});
-      const float radius = scale * fine.radius;
-      if (item.distance > radius &&
-          2 * radius * pixelsPerUnitAtOne / item.distance < kCoarseBelowPixels) {
-        item.detail = MeshDetail::Coarse;
-      }
-      if (m->castShadows)
-        casters.push_back(item);
-      (item.material && item.material->IsTransparent() ? transparent : opaque).push_back(item);
-    } else if (const auto* s = dynamic_cast<const SpriteRenderer*>(r)) {
-      sprites.push_back(s);
-    } else if (const auto* l = dynamic_cast<const LineRenderer*>(r)) {
-      if (l->positions.size() < 2)
-        continue;
-      if (l->color.a >= 1) {
-        AddRibbon(*l, eye, camera.Owner().Right());
-      } else {
-        translucentLines.push_back(l);
-      }
-    }
+  const RenderLists* lists = scene.FindSystem<RenderLists>();
+  if (!lists)
+    return;
+  for (const Renderer* r : lists->Of(RendererKind::Mesh))
+    AddMesh(static_cast<const MeshRenderer&>(*r), eye, pixelsPerUnitAtOne);
+  // Opaque ribbons first, so that they lie side by side in one range drawn at once.
+  const std::vector<Renderer*>& lines = lists->Of(RendererKind::Line);
+  for (const Renderer* r : lines) {
+    const auto& l = static_cast<const LineRenderer&>(*r);
+    if (l.positions.size() >= 2 && l.color.a >= 1)
+      AddRibbon(l, eye, camera.Owner().Right());
   }
-  for (const SpriteRenderer* s : sprites)
-    AddSprite(*s, camera, eye);
-  for (const LineRenderer* l : translucentLines)
-    AddRibbon(*l, eye, camera.Owner().Right());
-  std::stable_sort(opaque.begin(), opaque.end(), MeshOrder);
-  std::stable_sort(casters.begin(), casters.end(), MeshFirst);
+  for (const Renderer* r : lists->Of(RendererKind::Sprite))
+    AddSprite(static_cast<const SpriteRenderer&>(*r), camera, eye);
+  for (const Renderer* r : lines) {
+    const auto& l = static_cast<const LineRenderer&>(*r);
+    if (l.positions.size() >= 2 && l.color.a < 1)
+      AddRibbon(l, eye, camera.Owner().Right());
+  }
+  for (const Renderer* r : lists->Of(RendererKind::Trail))
+    AddTrail(static_cast<const TrailRenderer&>(*r), eye, camera.Owner().Right(), scene.time.time);
+  MergeLooseRanges();
+  // Sorting allocates nothing: every item carries its place in its list, so the order is total
+  // and an unstable sort keeps the gathering order among equals.
+  std::sort(opaque.begin(), opaque.end(), [](const MeshItem& a, const MeshItem& b) {
+    return MeshOrder(a, b) || (!MeshOrder(b, a) && a.order < b.order);
+  });
+  std::sort(casters.begin(), casters.end(), [](const MeshItem& a, const MeshItem& b) {
+    return MeshFirst(a, b) || (!MeshFirst(b, a) && a.order < b.order);
+  });
   for (size_t i = 0; i < transparent.size(); ++i)
-    blended.push_back({transparent[i].distance, true, i});
-  std::stable_sort(blended.begin(), blended.end(), [](const BlendedItem& a, const BlendedItem& b) {
-    return a.distance > b.distance;
+    blended.push_back({transparent[i].distance, true, i, static_cast<uint32_t>(blended.size())});
+  std::sort(blended.begin(), blended.end(), [](const BlendedItem& a, const BlendedItem& b) {
+    return a.distance != b.distance ? a.distance > b.distance : a.order < b.order;
   });
 
-  // One instance buffer: the opaque groups, then the casters, then the see-through meshes.
+  // One instance buffer: the opaque groups, then the casters, then the see-through meshes in
+  // drawing order, so that neighbours of one mesh and material are drawn at once.
   instances.clear();
-  for (const auto* list : {&opaque, &casters, &transparent}) {
+  for (const auto* list : {&opaque, &casters}) {
     for (const MeshItem& item : *list)
       instances.push_back(item.model);
+  }
+  for (const BlendedItem& item : blended) {
+    if (item.mesh)
+      instances.push_back(transparent[item.index].model);
   }
 }
 
@@ -499,7 +650,7 @@ Mat4 SceneRenderer::Impl::FitLight(const LightSetup& light, float& texelWorld) c
 
 void SceneRenderer::Impl::DrawInstances(const GpuMesh& g, size_t first, size_t count) {
   glBindVertexArray(g.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.name);
   for (GLuint c = 0; c < 4; ++c) {
     glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
                           ByteOffset(first * sizeof(Mat4) + c * sizeof(Vec4)));
@@ -546,6 +697,37 @@ void SceneRenderer::Impl::DrawShadowPass(const Mat4& lightMatrix) {
       DrawFlat(flatRanges[index]);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void SceneRenderer::Impl::DrawOutlines(const Mat4& viewProjection, PixelRect viewport) {
+  // Outlines are the back faces of outlined shapes pushed out across the screen by a fixed
+  // number of pixels: only their rim shows around the shape in front of them.
+  bool started = false;
+  for (size_t i = 0; i < opaque.size();) {
+    size_t j = i;
+    while (j < opaque.size() && SameGroup(opaque[j], opaque[i]))
+      ++j;
+    const Material* material = opaque[i].material;
+    if (material && material->outlineWidth > 0) {
+      if (!started) {
+        glUseProgram(outlineProgram);
+        glUniformMatrix4fv(outline.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        glCullFace(GL_FRONT);
+        started = true;
+      }
+      // The width is given in pixels of the reference screen's height.
+      const float pixels =
+          material->outlineWidth * static_cast<float>(viewport.height) / kOutlineReferenceHeight;
+      glUniform2f(outline.offset, 2 * pixels / static_cast<float>(viewport.width),
+                  2 * pixels / static_cast<float>(viewport.height));
+      const Color c = material->outlineColor;
+      glUniform4f(outline.color, c.r, c.g, c.b, c.a);
+      DrawInstances(Mesh(opaque[i]), i, j - i);
+    }
+    i = j;
+  }
+  if (started)
+    glCullFace(GL_BACK);
 }
 
 void SceneRenderer::Impl::UseMaterial(const Material* material, bool receiveShadows) {
@@ -598,19 +780,15 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
     return r.stats;
   }
 
-  const Vec3 eye = camera->Owner().Position();
+  const Vec3 eye = camera->ViewPosition();
   const Mat4 projection = camera->ProjectionMatrix(
       Vec2(static_cast<float>(viewport.width), static_cast<float>(viewport.height)), screen.offset,
       screen.WindowSize());
   // Pixels per world unit across the view, one unit in front of the camera.
   const float pixelsPerUnitAtOne = static_cast<float>(viewport.height) * 0.5f * projection[1][1];
   r.Gather(scene, eye, *camera, pixelsPerUnitAtOne);
-  glBindBuffer(GL_ARRAY_BUFFER, r.instanceBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.instances.size() * sizeof(Mat4)),
-               r.instances.data(), GL_STREAM_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, r.flatBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.flatVertices.size() * sizeof(FlatVertex)),
-               r.flatVertices.data(), GL_STREAM_DRAW);
+  r.instanceBuffer.Upload(r.instances.data(), r.instances.size() * sizeof(Mat4));
+  r.flatBuffer.Upload(r.flatVertices.data(), r.flatVertices.size() * sizeof(FlatVertex));
 
   // Without a light in the scene, surfaces are lit by a soft default sun that casts no shadow.
   LightSetup light;
@@ -673,10 +851,16 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
     i = j;
   }
 
+  r.DrawOutlines(viewProjection, viewport);
+
   glUseProgram(r.flatProgram);
   glUniformMatrix4fv(r.flatViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glBindVertexArray(r.flatVao);
   glDisable(GL_CULL_FACE);
+  // Flat things are drawn a hair toward the camera: a line or a picture painted on the floor
+  // wins over the floor it lies on.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
   if (r.opaqueLines.count > 0) {
     r.opaqueLines.texture = r.textures.White();
     r.DrawFlat(r.opaqueLines);
@@ -685,21 +869,38 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  const size_t transparentBase = r.opaque.size() + r.casters.size();
-  for (const BlendedItem& item : r.blended) {
+  // The see-through meshes' instances follow the casters' in drawing order.
+  size_t nextInstance = r.opaque.size() + r.casters.size();
+  for (size_t b = 0; b < r.blended.size();) {
+    const BlendedItem& item = r.blended[b];
     if (item.mesh) {
       const MeshItem& m = r.transparent[item.index];
+      size_t e = b + 1;
+      while (e < r.blended.size() && r.blended[e].mesh &&
+             SameGroup(r.transparent[r.blended[e].index], m))
+        ++e;
       glUseProgram(r.meshProgram);
       glEnable(GL_CULL_FACE);
       r.UseMaterial(m.material, m.receiveShadows);
-      r.DrawInstances(r.Mesh(m), transparentBase + item.index, 1);
+      r.DrawInstances(r.Mesh(m), nextInstance, e - b);
+      nextInstance += e - b;
+      b = e;
     } else {
       glUseProgram(r.flatProgram);
       glBindVertexArray(r.flatVao);
       glDisable(GL_CULL_FACE);
       r.DrawFlat(r.flatRanges[item.index]);
+      ++b;
     }
   }
+  if (!r.looseDraws.empty()) {
+    glUseProgram(r.flatProgram);
+    glBindVertexArray(r.flatVao);
+    glDisable(GL_CULL_FACE);
+    for (const FlatRange& range : r.looseDraws)
+      r.DrawFlat(range);
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
   r.stats.meshInstances = static_cast<int>(r.opaque.size() + r.transparent.size());
 
   glDepthMask(GL_TRUE);

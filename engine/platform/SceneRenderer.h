@@ -27,6 +27,10 @@ struct RenderQuality {
   /// Shadow look-ups per pixel across and down (1 or 3): each is filtered over four texels, so
   /// one gives a soft edge at a ninth of the sampling.
   int shadowKernel = 3;
+  /// Samples per pixel along the scene's edges (1: none): the scene is drawn into a
+  /// multisampled buffer and resolved into the window's. Where the window's own buffer is
+  /// multisampled already (a browser's antialiased context) this stays 1.
+  int multisample = 4;
 };
 
 /// What one frame of the scene cost the GL.

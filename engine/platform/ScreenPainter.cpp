@@ -26,6 +26,7 @@ constexpr float kFontRebuildRatio = 1.1f;
 
 ScreenPainter::ScreenPainter(std::string fontDir, RenderQuality quality)
     : fontDir_(std::move(fontDir)),
+      quality_(quality),
       textures_(std::make_unique<TextureCache>()),
       renderer_(std::make_unique<SceneRenderer>(*textures_, quality)) {}
 
@@ -34,6 +35,61 @@ ScreenPainter::~ScreenPainter() {
   painter_.reset();
   renderer_.reset();
   textures_.reset();
+  ReleaseMultisampled();
+}
+
+void ScreenPainter::ReleaseMultisampled() {
+  auto& m = multisampled_;
+  if (m.framebuffer)
+    glDeleteFramebuffers(1, &m.framebuffer);
+  if (m.color)
+    glDeleteRenderbuffers(1, &m.color);
+  if (m.depth)
+    glDeleteRenderbuffers(1, &m.depth);
+  m.framebuffer = m.color = m.depth = 0;
+  m.width = m.height = 0;
+}
+
+bool ScreenPainter::BindMultisampled(Vec2 pixels) {
+  auto& m = multisampled_;
+  if (quality_.multisample <= 1 || m.failed)
+    return false;
+  const int width = static_cast<int>(pixels.x);
+  const int height = static_cast<int>(pixels.y);
+  if (width != m.width || height != m.height) {
+    ReleaseMultisampled();
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    m.samples = std::min(quality_.multisample, static_cast<int>(most));
+    if (m.samples <= 1) {
+      m.failed = true;
+      return false;
+    }
+    glGenRenderbuffers(1, &m.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, m.color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m.samples, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &m.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, m.samples, GL_DEPTH24_STENCIL8, width,
+                                     height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &m.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              m.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Error("multisampled drawing is not available here; edges are drawn without it");
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      ReleaseMultisampled();
+      m.failed = true;
+      return false;
+    }
+    m.width = width;
+    m.height = height;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, m.framebuffer);
+  return true;
 }
 
 void ScreenPainter::BuildFonts(float pixels) {
@@ -79,13 +135,23 @@ FrameStats ScreenPainter::Draw(Scene& scene, const ContentSource* content, Vec2 
   // and lines up with it: a phone taller than the reference sees more sky and floor, not bars.
   const PixelRect viewport{0, 0, static_cast<int>(pixels.x), static_cast<int>(pixels.y)};
 
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const bool multisampled = BindMultisampled(pixels);
+  if (!multisampled)
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, static_cast<GLsizei>(pixels.x), static_cast<GLsizei>(pixels.y));
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   const FrameStats stats = renderer_->Render(scene, viewport, content, fit);
+  if (multisampled) {
+    // The samples are resolved into the window's buffer; the UI is drawn there, over them.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, multisampled_.width, multisampled_.height, 0, 0, multisampled_.width,
+                      multisampled_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
 
   const float letters = std::max(1.0f, kFontReferenceSize * fit.scale);
   if (fontPixels_ == 0 || letters > fontPixels_ * kFontRebuildRatio ||

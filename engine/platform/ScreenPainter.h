@@ -43,8 +43,22 @@ class ScreenPainter {
 
  private:
   void BuildFonts(float pixels);
+  // Binds a multisampled framebuffer `pixels` large (made or remade as needed) to draw the
+  // scene into; false when the quality asks for none or GL cannot make one.
+  bool BindMultisampled(Vec2 pixels);
+  void ReleaseMultisampled();
 
   std::string fontDir_;
+  RenderQuality quality_;
+  struct {
+    unsigned framebuffer = 0;
+    unsigned color = 0;
+    unsigned depth = 0;
+    int width = 0;
+    int height = 0;
+    int samples = 0;
+    bool failed = false;  // GL refused it once: the scene is drawn without
+  } multisampled_;
   std::unique_ptr<TextureCache> textures_;
   std::unique_ptr<SceneRenderer> renderer_;
   std::unique_ptr<UiPainter> painter_;

@@ -183,6 +183,37 @@ void main() {
 }
 )";
 
+const char* const kOutlineVertexShader = R"(
+precision highp float;
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 3) in vec4 a_model0;
+layout(location = 4) in vec4 a_model1;
+layout(location = 5) in vec4 a_model2;
+layout(location = 6) in vec4 a_model3;
+uniform mat4 u_viewProjection;
+uniform vec2 u_offset;  // the outline's width across the screen, in clip units
+void main() {
+  mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+  vec4 clip = u_viewProjection * (model * vec4(a_position, 1.0));
+  vec3 normal = transpose(inverse(mat3(model))) * a_normal;
+  vec2 across = (u_viewProjection * vec4(normal, 0.0)).xy;
+  float length2 = dot(across, across);
+  if (length2 > 1e-12)
+    clip.xy += across * inversesqrt(length2) * u_offset * clip.w;
+  gl_Position = clip;
+}
+)";
+
+const char* const kOutlineFragmentShader = R"(
+precision highp float;
+uniform vec4 u_color;
+layout(location = 0) out vec4 o_color;
+void main() {
+  o_color = u_color;
+}
+)";
+
 const char* const kFlatVertexShader = R"(
 precision highp float;
 layout(location = 0) in vec3 a_position;

@@ -22,6 +22,9 @@ extern const char* const kDepthFragmentShader;
 /// Depth of sprites seen from the light, cut to the opaque part of their picture.
 extern const char* const kFlatDepthVertexShader;
 extern const char* const kFlatDepthFragmentShader;
+/// The rims of outlined meshes: back faces pushed out across the screen, in one colour.
+extern const char* const kOutlineVertexShader;
+extern const char* const kOutlineFragmentShader;
 /// Unlit textured, coloured triangles in world space (sprites, line ribbons).
 extern const char* const kFlatVertexShader;
 extern const char* const kFlatFragmentShader;

@@ -2,11 +2,11 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/SceneObject.h"
 #include "engine/platform/TextureCache.h"
@@ -40,15 +40,14 @@ float ScreenTurn(const SceneObject& object) {
   return std::atan2(right.y, right.x);
 }
 
-std::vector<std::string_view> Lines(const std::string& text) {
-  std::vector<std::string_view> out;
-  std::string_view rest(text);
-  for (size_t cut = rest.find('\n'); cut != std::string_view::npos; cut = rest.find('\n')) {
-    out.push_back(rest.substr(0, cut));
-    rest.remove_prefix(cut + 1);
+// Calls `each` with every line of `text`, in order.
+template <class Each>
+void ForEachLine(std::string_view text, const Each& each) {
+  for (size_t cut = text.find('\n'); cut != std::string_view::npos; cut = text.find('\n')) {
+    each(text.substr(0, cut));
+    text.remove_prefix(cut + 1);
   }
-  out.push_back(rest);
-  return out;
+  each(text);
 }
 
 }  // namespace
@@ -62,7 +61,7 @@ void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit
   };
   // The scene fills the window beyond the reference screen, and so may the screens: a name tag
   // follows its character there, a backdrop reaches the window's edge.
-  for (const UIElement* element : ShownElements(scene)) {
+  for (const UIElement* element : ShownElements(scene, shown_)) {
     if (const auto* image = dynamic_cast<const Image*>(element)) {
       const FillRegion fill = image->Filled();
       if (fill.rect.size.x <= 0 || fill.rect.size.y <= 0)
@@ -111,9 +110,10 @@ void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit
       const Rect rect = text->ScreenRect();
       const ImVec2 topLeft = toList(Vec2(rect.min.x, rect.Max().y));
       const ImVec2 bottomRight = toList(Vec2(rect.Max().x, rect.min.y));
-      const std::vector<std::string_view> lines = Lines(text->text);
-      float y = (topLeft.y + bottomRight.y) * 0.5f - size * static_cast<float>(lines.size()) * 0.5f;
-      for (std::string_view line : lines) {
+      const auto lines =
+          static_cast<float>(std::count(text->text.begin(), text->text.end(), '\n') + 1);
+      float y = (topLeft.y + bottomRight.y) * 0.5f - size * lines * 0.5f;
+      ForEachLine(text->text, [&](std::string_view line) {
         const char* begin = line.data();
         const char* end = line.data() + line.size();
         const float width = font->CalcTextSizeA(size, FLT_MAX, 0, begin, end).x;
@@ -124,7 +124,7 @@ void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit
           x = bottomRight.x - width;
         list.AddText(font, size, ImVec2(x, y), ToImColor(text->color), begin, end);
         y += size;
-      }
+      });
     }
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ui/UIScreen.h"
+
 struct ImDrawList;
 struct ImFont;
 
@@ -37,6 +39,7 @@ class UiPainter {
  private:
   TextureCache& textures_;
   UiFonts fonts_;
+  ShownElementsBuffer shown_;  // reused from frame to frame
 };
 
 }  // namespace engine::platform

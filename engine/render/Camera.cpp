@@ -9,9 +9,14 @@
 
 namespace engine {
 
+Vec3 Camera::ViewPosition() const {
+  const SceneObject& o = Owner();
+  return viewOffset == Vec3(0) ? o.Position() : o.Position() + o.Rotation() * viewOffset;
+}
+
 Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 screenSize) const {
   const SceneObject& o = Owner();
-  const Vec3 local = glm::inverse(o.Rotation()) * (world - o.Position());
+  const Vec3 local = glm::inverse(o.Rotation()) * (world - ViewPosition());
   const float depth = local.z;
   const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
   const float aspect = screenSize.x / screenSize.y;
@@ -23,7 +28,7 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world, Vec2 screenSize) const {
 
 Mat4 Camera::ViewMatrix() const {
   const SceneObject& o = Owner();
-  const Mat4 cameraToWorld = glm::translate(Mat4(1), o.Position()) * glm::mat4_cast(o.Rotation());
+  const Mat4 cameraToWorld = glm::translate(Mat4(1), ViewPosition()) * glm::mat4_cast(o.Rotation());
   return glm::inverse(cameraToWorld);
 }
 
@@ -46,11 +51,7 @@ Mat4 Camera::ProjectionMatrix(Vec2 viewport, Vec2 screenOffset, Vec2 screenSize)
 }
 
 Camera* Camera::Main(const Scene& scene) {
-  for (Camera* c : scene.FindAll<Camera>()) {
-    if (c->Enabled())
-      return c;
-  }
-  return nullptr;
+  return scene.FindFirstWhere<Camera>([](const Camera& c) { return c.Enabled(); });
 }
 
 void Camera::Describe(TypeBuilder<Camera>& t) {

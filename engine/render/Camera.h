@@ -16,6 +16,13 @@ class Camera : public Component {
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
+  /// A shift of the viewpoint along the camera's own axes (x right, y up, z forward) that the
+  /// picture and the screen projection take while the camera's object stays where it is: a
+  /// shake moves the view, never the camera.
+  Vec3 viewOffset{0};
+
+  /// Where the camera looks from: its object's position shifted by `viewOffset`.
+  Vec3 ViewPosition() const;
 
   /// The screen point of a world point for a screen of `screenSize` pixels: x right and y up
   /// from the bottom-left corner, z the distance in front of the camera (negative behind).

@@ -10,11 +10,8 @@ Vec3 DirectionalLight::Direction() const {
 }
 
 DirectionalLight* DirectionalLight::Main(const Scene& scene) {
-  for (DirectionalLight* light : scene.FindAll<DirectionalLight>()) {
-    if (light->Enabled())
-      return light;
-  }
-  return nullptr;
+  return scene.FindFirstWhere<DirectionalLight>(
+      [](const DirectionalLight& light) { return light.Enabled(); });
 }
 
 void DirectionalLight::Describe(TypeBuilder<DirectionalLight>& t) {

@@ -23,6 +23,7 @@ void LineRenderer::Describe(TypeBuilder<LineRenderer>& t) {
   t.Field("width", &LineRenderer::width);
   t.Field("color", &LineRenderer::color);
   t.Field("loop", &LineRenderer::loop);
+  t.Field("faceUp", &LineRenderer::faceUp);
 }
 
 }  // namespace engine

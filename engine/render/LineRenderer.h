@@ -11,10 +11,12 @@ template <class T>
 class TypeBuilder;
 
 /// Draws a polyline through world-space points as a flat ribbon of `width` that faces the
-/// camera, unlit, in `color`; the inherited material is not used. Fewer than two points draw
-/// nothing.
+/// camera (or lies flat, facing up), unlit, in `color`; the inherited material is not used.
+/// Fewer than two points draw nothing.
 class LineRenderer : public Renderer {
  public:
+  LineRenderer() : Renderer(RendererKind::Line) {}
+
   /// The points in world space, in order.
   std::vector<Vec3> positions;
   /// Ribbon width in world units.
@@ -23,6 +25,8 @@ class LineRenderer : public Renderer {
   Color color{1, 1, 1, 1};
   /// Also joins the last point back to the first.
   bool loop = false;
+  /// Lies flat, facing up, like a line painted on the floor, instead of turning to the camera.
+  bool faceUp = false;
 
   /// Number of points.
   int PositionCount() const { return static_cast<int>(positions.size()); }

@@ -11,6 +11,8 @@ void Material::Describe(TypeBuilder<Material>& t) {
   t.Field("emission", &Material::emission);
   t.Field("unlit", &Material::unlit);
   t.Field("transparent", &Material::transparent);
+  t.Field("outlineWidth", &Material::outlineWidth);
+  t.Field("outlineColor", &Material::outlineColor);
 }
 
 }  // namespace engine

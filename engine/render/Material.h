@@ -28,6 +28,11 @@ class Material : public Asset {
   bool unlit = false;
   /// Blended by alpha even when the colour is opaque (a texture with see-through pixels).
   bool transparent = false;
+  /// Width of an outline drawn around the shape, in pixels of a 1920-pixel-high screen (scaled
+  /// to the window); 0 draws none. Only opaque surfaces are outlined.
+  float outlineWidth = 0;
+  /// Colour of the outline.
+  Color outlineColor{0.1f, 0.1f, 0.12f, 1};
 
   /// Whether the surface is drawn blended by alpha, after the opaque ones: when `transparent`
   /// is set or the colour's alpha is below 1.

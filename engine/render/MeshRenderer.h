@@ -12,6 +12,8 @@ class TypeBuilder;
 /// material; without a material it draws plain white, lit.
 class MeshRenderer : public Renderer {
  public:
+  MeshRenderer() : Renderer(RendererKind::Mesh) {}
+
   /// The shape drawn.
   PrimitiveMesh mesh = PrimitiveMesh::Box;
 

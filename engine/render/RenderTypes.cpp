@@ -9,6 +9,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TrailRenderer.h"
 
 namespace engine {
 
@@ -16,7 +17,8 @@ void RegisterRenderTypes() {
   TypeRegistry& r = TypeRegistry::Instance();
   r.RegisterEnum<TextureKind>("TextureKind", {{"File", static_cast<int>(TextureKind::File)},
                                               {"Solid", static_cast<int>(TextureKind::Solid)},
-                                              {"Stripes", static_cast<int>(TextureKind::Stripes)}});
+                                              {"Stripes", static_cast<int>(TextureKind::Stripes)},
+                                              {"Radial", static_cast<int>(TextureKind::Radial)}});
   r.RegisterEnum<StripeDirection>("StripeDirection",
                                   {{"Horizontal", static_cast<int>(StripeDirection::Horizontal)},
                                    {"Vertical", static_cast<int>(StripeDirection::Vertical)}});
@@ -31,12 +33,17 @@ void RegisterRenderTypes() {
                                  {"Cone", static_cast<int>(PrimitiveMesh::Cone)},
                                  {"Plane", static_cast<int>(PrimitiveMesh::Plane)},
                                  {"Quad", static_cast<int>(PrimitiveMesh::Quad)}});
+  r.RegisterEnum<SpriteFacing>("SpriteFacing",
+                               {{"Object", static_cast<int>(SpriteFacing::Object)},
+                                {"Camera", static_cast<int>(SpriteFacing::Camera)},
+                                {"Ground", static_cast<int>(SpriteFacing::Ground)}});
   r.Register<Texture>("Texture");
   r.Register<Material>("Material");
   r.Register<Renderer>("Renderer");
   r.Register<MeshRenderer>("MeshRenderer");
   r.Register<SpriteRenderer>("SpriteRenderer");
   r.Register<LineRenderer>("LineRenderer");
+  r.Register<TrailRenderer>("TrailRenderer");
   r.Register<Camera>("Camera");
   r.Register<DirectionalLight>("DirectionalLight");
 }

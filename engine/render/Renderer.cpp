@@ -1,8 +1,23 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/content/TypeBuilder.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
+
+Renderer::~Renderer() {
+  if (lists_)
+    lists_->Remove(*this);
+}
+
+void Renderer::OnEnable() {
+  GetScene().GetSystem<RenderLists>().Add(*this);
+}
+
+void Renderer::OnDisable() {
+  if (lists_)
+    lists_->Remove(*this);
+}
 
 Material* Renderer::GetMaterial() {
   if (!sharedMaterial)

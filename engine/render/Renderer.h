@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderLists.h"
 
 namespace engine {
 
@@ -13,9 +14,11 @@ class TypeBuilder;
 /// Base of everything that draws: a renderer draws while it is enabled and its object active.
 /// It draws with `sharedMaterial`, which many renderers may share; `GetMaterial()` gives this
 /// renderer a copy of its own the first time it is asked, so changes made through it reach no
-/// other renderer.
+/// other renderer. While it draws it is on the scene's render lists, under its kind.
 class Renderer : public Component {
  public:
+  Renderer() = default;
+  ~Renderer() override;
   /// Whether the renderer casts shadows on others.
   bool castShadows = true;
   /// Whether shadows fall on it.
@@ -35,9 +38,22 @@ class Renderer : public Component {
   /// Whether `sharedMaterial` is this renderer's own copy.
   bool HasOwnMaterial() const { return sharedMaterial && sharedMaterial == ownMaterial_; }
 
+  /// What it draws (a plain Renderer draws nothing).
+  RendererKind Kind() const { return kind_; }
+
   static void Describe(TypeBuilder<Renderer>& t);
 
+ protected:
+  explicit Renderer(RendererKind kind) : kind_(kind) {}
+  void OnEnable() override;
+  void OnDisable() override;
+
  private:
+  friend class RenderLists;
+
+  RendererKind kind_ = RendererKind::None;
+  RenderLists* lists_ = nullptr;  // while listed
+  size_t listIndex_ = 0;
   std::shared_ptr<Material> ownMaterial_;  // the copy `GetMaterial()` made, while it is drawn
 };
 

@@ -9,7 +9,9 @@ void SpriteRenderer::Describe(TypeBuilder<SpriteRenderer>& t) {
   t.Field("sprite", &SpriteRenderer::sprite);
   t.Field("color", &SpriteRenderer::color);
   t.Field("size", &SpriteRenderer::size);
-  t.Field("billboard", &SpriteRenderer::billboard);
+  t.Field("facing", &SpriteRenderer::facing);
+  t.Field("groundHeight", &SpriteRenderer::groundHeight);
+  t.Field("sortByDistance", &SpriteRenderer::sortByDistance);
 }
 
 }  // namespace engine

@@ -13,6 +13,15 @@ uint8_t ToByte(float channel) {
   return static_cast<uint8_t>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
 }
 
+// How much of a radial spot's colour shows at pixel (x, y) of a w × h picture: 1 in the middle,
+// falling along a smooth curve to 0 at the inscribed circle (and beyond it).
+float RadialShare(int x, int y, int w, int h) {
+  const float dx = (static_cast<float>(x) + 0.5f) / static_cast<float>(w) * 2 - 1;
+  const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(h) * 2 - 1;
+  const float t = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
 }  // namespace
 
 Color PixelBuffer::At(int x, int y) const {
@@ -44,6 +53,8 @@ PixelBuffer Texture::GeneratePixels() const {
         c = colors[i * n / size];
       } else if (kind == TextureKind::Stripes) {
         c = Color{1, 1, 1, 1};
+      } else if (kind == TextureKind::Radial) {
+        c.a *= RadialShare(x, y, out.width, out.height);
       }
       uint8_t* p = &out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(out.width) +
                               static_cast<size_t>(x)) *
@@ -60,6 +71,14 @@ PixelBuffer Texture::GeneratePixels() const {
 std::shared_ptr<Texture> Texture::Solid(Color color, int size) {
   auto t = std::make_shared<Texture>();
   t->kind = TextureKind::Solid;
+  t->color = color;
+  t->width = t->height = size;
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::Radial(Color color, int size) {
+  auto t = std::make_shared<Texture>();
+  t->kind = TextureKind::Radial;
   t->color = color;
   t->width = t->height = size;
   return t;

@@ -20,7 +20,10 @@ enum class TextureKind {
   /// One colour.
   Solid,
   /// Equal bands of colours (flags).
-  Stripes
+  Stripes,
+  /// A round spot of `color` in the middle of the picture, fading smoothly to transparent at
+  /// the edge of the inscribed circle (glows, soft shadows).
+  Radial
 };
 
 /// Which way the bands of a stripes texture run.
@@ -64,7 +67,7 @@ class Texture : public Asset {
   /// kDefaultGeneratedSize).
   int width = 0;
   int height = 0;
-  /// Colour of a Solid texture.
+  /// Colour of a Solid texture, and of the middle of a Radial one.
   Color color{1, 1, 1, 1};
   /// Which way the bands of a Stripes texture run.
   StripeDirection stripeDirection = StripeDirection::Horizontal;
@@ -83,6 +86,8 @@ class Texture : public Asset {
 
   /// A texture of one colour.
   static std::shared_ptr<Texture> Solid(Color color, int size = 4);
+  /// A round spot of `color` that fades to transparent at the picture's edge.
+  static std::shared_ptr<Texture> Radial(Color color, int size = kDefaultGeneratedSize);
   /// A stripes texture of `bandColors` in `direction`.
   static std::shared_ptr<Texture> Stripes(StripeDirection direction, std::vector<Color> bandColors,
                                           int width = kDefaultGeneratedSize,

@@ -2,6 +2,7 @@
 
 #include "engine/content/TypeBuilder.h"
 #include "game/hud/FPSshower.h"
+#include "game/hud/HitFeedback.h"
 #include "game/hud/PlayerUI.h"
 #include "game/hud/PlayersUIController.h"
 #include "game/hud/ProgressNotice.h"
@@ -11,6 +12,7 @@ void RegisterHudTypes() {
   engine::TypeRegistry& r = engine::TypeRegistry::Instance();
   r.Register<TimerUI>("TimerUI");
   r.Register<FPSshower>("FPSshower");
+  r.Register<HitFeedback>("HitFeedback");
   r.Register<PlayerUI>("PlayerUI");
   r.Register<PlayersUIController>("PlayersUIController");
   r.Register<ProgressNotice>("ProgressNotice");

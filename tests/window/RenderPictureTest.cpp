@@ -106,6 +106,36 @@ TEST_F(RenderPicture, ShowsTheLitBoxItsShadowAndTheTitle) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("imgui.ini")));
 }
 
+TEST_F(RenderPicture, SlantedEdgesAreSmoothed) {
+  // An unlit white square turned 30 degrees on black: without anti-aliasing every pixel is black
+  // or white; with it, the pixels along each edge take the share of them the square covers.
+  dir.Write("content/scenes/edges.json", R"({ "objects": [
+    { "name": "Camera", "position": [0, 0, -5],
+      "components": [{ "type": "Camera", "backgroundColor": [0, 0, 0] }] },
+    { "name": "Square", "rotation": [0, 0, 30], "scale": [2, 2, 2],
+      "components": [{ "type": "MeshRenderer", "mesh": "Quad", "castShadows": false,
+                       "sharedMaterial": { "color": [1, 1, 1], "unlit": true } }] }
+  ] })");
+  const Picture picture = Shoot(dir.File("content"), "edges", 2);
+  ASSERT_FALSE(picture.Empty());
+  int rows = 0;
+  int smoothed = 0;
+  for (int y = picture.Height() / 2 - 40; y < picture.Height() / 2 + 40; y += 4) {
+    bool crossed = false;
+    bool between = false;
+    for (int x = 1; x < picture.Width(); ++x) {
+      const float here = picture.At(x, y).r;
+      crossed = crossed || std::abs(here - picture.At(x - 1, y).r) > 0.5f;
+      between = between || (here > 0.15f && here < 0.85f);
+    }
+    rows += crossed || between ? 1 : 0;
+    smoothed += between ? 1 : 0;
+  }
+  // Where an edge meets a row at a pixel's border the row has nothing to blend; most rows do.
+  ASSERT_GE(rows, 15) << rows;
+  EXPECT_GE(smoothed * 2, rows) << smoothed << " of " << rows << " rows";
+}
+
 TEST_F(RenderPicture, CheckRejectsAPictureWithTheBoxElsewhere) {
   // The same scene with the box moved, in a content folder of its own.
   nlohmann::json moved =

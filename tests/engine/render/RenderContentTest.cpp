@@ -32,7 +32,7 @@ class RenderContent : public arena::testing::SceneFixture {
           "sharedMaterial": "assets/materials/skin.json", "castShadows": false}]},
         {"name": "Body", "components": [{"type": "MeshRenderer", "mesh": "Capsule",
           "sharedMaterial": "assets/materials/skin.json", "receiveShadows": false}]},
-        {"name": "Flag", "components": [{"type": "SpriteRenderer", "billboard": true,
+        {"name": "Flag", "components": [{"type": "SpriteRenderer", "facing": "Camera",
           "color": [1, 1, 1, 0.5], "size": [1.5, 1],
           "sprite": {"kind": "Stripes", "stripeDirection": "Vertical", "filter": "Point",
                      "colors": [[0, 0, 1], [1, 1, 1], [1, 0, 0]], "width": 30, "height": 20}}]},
@@ -72,7 +72,7 @@ TEST_F(RenderContent, EveryRenderingTypeLoadsItsFields) {
 
   auto* flag = c.Find("Flag")->GetComponent<engine::SpriteRenderer>();
   ASSERT_TRUE(flag && flag->sprite);
-  EXPECT_TRUE(flag->billboard);
+  EXPECT_EQ(flag->facing, engine::SpriteFacing::Camera);
   EXPECT_EQ(flag->size, Vec2(1.5f, 1));
   EXPECT_EQ(flag->sprite->kind, engine::TextureKind::Stripes);
   EXPECT_EQ(flag->sprite->filter, engine::TextureFilter::Point);

@@ -81,6 +81,27 @@ TEST(Texture, GeneratedSizeDefaultsAndFilesHaveNoPixels) {
   EXPECT_TRUE(file->GeneratePixels().Empty());
 }
 
+TEST(Texture, RadialFadesFromItsColourInTheMiddleToNothingAtTheEdge) {
+  const Color glow{1, 0.3f, 0.1f, 0.8f};
+  const engine::PixelBuffer pixels = Texture::Radial(glow, 32)->GeneratePixels();
+  ASSERT_EQ(pixels.width, 32);
+  ASSERT_EQ(pixels.height, 32);
+  // The colour stays; only its alpha fades, falling outward and alike in every direction.
+  const Color middle = pixels.At(16, 16);
+  EXPECT_NEAR(middle.r, 1, 1.0f / 255);
+  EXPECT_NEAR(middle.g, 0.3f, 1.0f / 255);
+  EXPECT_NEAR(middle.a, 0.8f, 0.02f);
+  const float half = pixels.At(24, 16).a;
+  EXPECT_GT(half, 0.2f);
+  EXPECT_LT(half, 0.6f);
+  EXPECT_NEAR(pixels.At(16, 24).a, half, 1.0f / 255);
+  EXPECT_NEAR(pixels.At(7, 15).a, half, 1.0f / 255);
+  EXPECT_LT(pixels.At(31, 16).a, 0.01f);
+  // Corners lie outside the circle.
+  EXPECT_EQ(pixels.At(0, 0).a, 0);
+  EXPECT_EQ(pixels.At(31, 31).a, 0);
+}
+
 }  // namespace
 
 TEST(GeneratedTexture, AHugeSizeIsCutToTheLargestGeneratedSide) {

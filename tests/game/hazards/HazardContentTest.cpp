@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -128,6 +130,63 @@ TEST_F(HazardContent, EachEventCarriesItsKindTagAnnouncesItsChargesAndRemovesIts
     engine::Ref<engine::SceneObject> instance = &Spawn(e.path);
     StepSeconds(10);
     EXPECT_FALSE(instance);
+  }
+}
+
+// The event templates of the content: the four kinds and the levels' own aimed and sized ones.
+std::vector<std::string> EventTemplatePaths() {
+  std::vector<std::string> paths;
+  for (const EventTemplate& e : kEvents)
+    paths.push_back(e.path);
+  for (const auto& entry :
+       std::filesystem::directory_iterator(ARENA_CONTENT_DIR "/templates/levels/events"))
+    paths.push_back("templates/levels/events/" + entry.path().filename().string());
+  std::sort(paths.begin() + static_cast<long>(std::size(kEvents)), paths.end());
+  return paths;
+}
+
+// The farthest any point of the segment from `a` to `b` lies from the nearest of `marks`.
+float WidestGap(Vec3 a, Vec3 b, const std::vector<Vec3>& marks) {
+  float widest = 0;
+  constexpr int kSteps = 64;
+  for (int i = 0; i <= kSteps; ++i) {
+    const Vec3 p = glm::mix(a, b, static_cast<float>(i) / kSteps);
+    float nearest = std::numeric_limits<float>::max();
+    for (const Vec3& m : marks)
+      nearest = std::min(nearest, glm::length(p - m));
+    widest = std::max(widest, nearest);
+  }
+  return widest;
+}
+
+TEST_F(HazardContent, AnEventsSignalsLineTheWholePathOfWhatWillCome) {
+  // Signals at most this far apart read as one dotted path on the floor.
+  constexpr float kMostApart = 1.5f;
+  for (const std::string& path : EventTemplatePaths()) {
+    SCOPED_TRACE(path);
+    const engine::SceneObject& root = assets->LoadTemplate(path)->Root();
+    std::vector<Vec3> marks;
+    for (const IEventSignalPoint* p : root.GetComponentsInChildren<IEventSignalPoint>(true))
+      marks.push_back(p->position() * Vec3(1, 0, 1));
+    int paths = 0;
+    // Saws and lasers sweep their charge along its whole flight.
+    for (const WeaponCharge* c : root.GetComponentsInChildren<WeaponCharge>(true)) {
+      if (!c->moving || c->moveSpeed <= 0)
+        continue;
+      const Vec3 from = c->Owner().LocalPosition() * Vec3(1, 0, 1);
+      const Vec3 to = from + c->moveDirection * c->moveSpeed * c->autoDestroyDelay;
+      EXPECT_LE(WidestGap(from, to, marks), kMostApart) << c->Owner().name;
+      ++paths;
+    }
+    // Cannons fire along their facing, across the event's middle.
+    for (const Cannon* cannon : root.GetComponentsInChildren<Cannon>(true)) {
+      const Vec3 from = cannon->Owner().LocalPosition() * Vec3(1, 0, 1);
+      EXPECT_LE(WidestGap(from, Vec3(0), marks), kMostApart) << cannon->Owner().name;
+      ++paths;
+    }
+    if (root.tag == GameTags::Obstacle_spikes)
+      continue;
+    EXPECT_GT(paths, 0);
   }
 }
 
