@@ -159,9 +159,19 @@ void Audio::StopMusic() {
 
 void Audio::SetMuted(bool muted) {
   muted_ = muted;
-  if (settings_) {
+  // The switch works for this run whatever happens to the setting; the log says when it is
+  // not kept (a store that fails keeps the change and writes it with its next save).
+  const char* notKept = nullptr;
+  if (!settings_) {
+    notKept = "there is no settings store";
+  } else {
     settings_->SetInt(kMutedKey, muted ? 1 : 0);
-    settings_->Save();
+    if (!settings_->Save())
+      notKept = "the settings could not be saved";
+  }
+  if (notKept) {
+    Log::Error(std::string("audio: the sound is ") + (muted ? "muted" : "on") +
+               " for this run only: " + notKept);
   }
   if (!mixer_)
     return;

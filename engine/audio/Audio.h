@@ -56,7 +56,9 @@ class Audio {
   const std::string& Music() const { return music_; }
 
   bool Muted() const { return muted_; }
-  /// Mutes (or unmutes) the sound and the vibrations, and keeps the choice in the settings.
+  /// Mutes (or unmutes) the sound and the vibrations, and keeps the choice in the settings;
+  /// without a store, or when it fails to save, the choice holds for this run and an error line
+  /// says it is not kept.
   void SetMuted(bool muted);
   /// Holds the sound still while the game is paused: it fades out, and back in when play goes
   /// on; nothing is kept.

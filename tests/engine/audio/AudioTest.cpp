@@ -101,6 +101,50 @@ TEST(Audio, KeepsTheMuteSwitchInItsSettings) {
   EXPECT_EQ(settings.GetInt(Audio::kMutedKey), 0);
 }
 
+// The switch works for the run whether or not its setting can be kept, and says when it is not;
+// a store that fails keeps the change for its next save.
+TEST(Audio, TheMuteSwitchHoldsForTheRunWhenItsSettingIsNotKeptAndSaysSo) {
+  struct Case {
+    const char* what;
+    bool store;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"no settings store",
+       false,
+       {"audio: the sound is muted for this run only: there is no settings store"}},
+      {"a store that fails to save",
+       true,
+       {"prefs: saving failed (the test store refuses saves)",
+        "audio: the sound is muted for this run only: the settings could not be saved"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::MemoryPrefs settings;
+    settings.failSaves = true;
+    BlockDevice device;
+    Audio audio(c.store ? &settings : nullptr);
+    audio.UseBank(TestBank());
+    audio.Attach(device);
+    MakeAll(audio);
+    engine::Log::Capture log;
+    audio.SetMuted(true);
+    EXPECT_TRUE(audio.Muted());
+    audio.Play("beep");
+    audio.Pump();
+    EXPECT_TRUE(device.Silent());
+    EXPECT_EQ(log.ErrorTexts(), c.errors);
+    if (c.store) {
+      EXPECT_EQ(settings.GetInt(Audio::kMutedKey), 1);
+      settings.failSaves = false;
+      log.Clear();
+      audio.SetMuted(false);
+      EXPECT_EQ(settings.GetInt(Audio::kMutedKey), 0);
+      EXPECT_TRUE(log.ErrorTexts().empty());
+    }
+  }
+}
+
 TEST(Audio, PlaysThroughADeviceAndVibratesWithTheCue) {
   BlockDevice device;  // outlives the sound played through it
   Audio audio;
@@ -117,8 +161,9 @@ TEST(Audio, PlaysThroughADeviceAndVibratesWithTheCue) {
 }
 
 TEST(Audio, MutedItIsSilentAndStill) {
+  engine::MemoryPrefs settings;
   BlockDevice device;
-  Audio audio;
+  Audio audio(&settings);
   audio.UseBank(TestBank());
   audio.SetMuted(true);
   audio.Attach(device);
