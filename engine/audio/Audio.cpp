@@ -84,8 +84,12 @@ void Audio::Prepare() {
 }
 
 void Audio::MakeSounds() {
-  const auto until = std::chrono::steady_clock::now() + kMakeBudget;
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + kMakeBudget;
+  // The longest piece this frame: one that would not end within the budget waits for the next.
+  Clock::duration longest{0};
   while (!pending_.empty()) {
+    const auto start = Clock::now();
     // Effects first, in the bank's order; then the music loop asked for, then the others.
     auto next = std::find_if(pending_.begin(), pending_.end(),
                              [this](const Pending& p) { return !p.loop || p.name == music_; });
@@ -102,7 +106,9 @@ void Audio::MakeSounds() {
       (next->loop ? loops_ : effects_)[next->name] = id;
       pending_.erase(next);
     }
-    if (std::chrono::steady_clock::now() >= until)
+    const auto end = Clock::now();
+    longest = std::max(longest, end - start);
+    if (end + longest >= until)
       return;
   }
 }

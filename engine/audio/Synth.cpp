@@ -37,6 +37,8 @@ constexpr size_t kMaxHarmonics = 8;
 constexpr double kRoomMemory = 2.0;
 // Adding a rendered sounding again costs about this much less than rendering it.
 constexpr size_t kAddCost = 8;
+// Letting go of a kept sounding's samples costs about this much less than rendering them.
+constexpr size_t kFreeCost = 64;
 
 constexpr int kTableSize = 4096;
 
@@ -386,6 +388,14 @@ class VoicePlayer {
     return done + samples.size() / kAddCost;
   }
 
+  bool Keeping() const { return !rendered_.empty(); }
+  // Lets go of one kept sounding (once every note is placed); returns how many samples it held.
+  size_t ReleaseOne() {
+    const size_t held = rendered_.begin()->second.size();
+    rendered_.erase(rendered_.begin());
+    return held;
+  }
+
  private:
   const SoundVoice& v_;
   uint32_t seed_;
@@ -560,8 +570,6 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
   const double beatSeconds = 60.0 / std::max(s.bpm, 1.0f);
   const double loopSeconds = st.loop ? s.beats * beatSeconds : 0;
   st.loopFrames = static_cast<size_t>(std::llround(loopSeconds * sampleRate));
-  if (st.loop)
-    st.out.samples.assign(st.loopFrames * 2, 0.0f);
   const auto frameAt = [&](double seconds) {
     return static_cast<size_t>(std::llround(seconds * sampleRate));
   };
@@ -603,8 +611,9 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
     }
   }
   // Room for everything the notes and the echo will add, so the samples never move (moving a
-  // loop's megabytes would hold a frame up).
-  size_t end = st.out.Frames();
+  // loop's megabytes would hold a frame up). They are only reserved: the notes fill them (and
+  // the loop is made whole once they are in) a piece at a time, not before the first frame.
+  size_t end = st.loopFrames;
   for (const State::Note& n : st.notes)
     end = std::max(end, n.start + VoiceFrames(s.voices[n.voice], n.gate, sampleRate));
   if (!st.loop && s.reverb > 0)
@@ -629,6 +638,14 @@ bool SoundRenderer::Advance(size_t work) {
     switch (st.stage) {
       case Stage::Notes: {
         if (st.nextNote == st.notes.size()) {
+          // The soundings kept for the notes go one at a time: a loop keeps tens of megabytes,
+          // and letting go of them at once would hold a frame up.
+          const auto keeping = std::find_if(st.players.begin(), st.players.end(),
+                                            [](const VoicePlayer& p) { return p.Keeping(); });
+          if (keeping != st.players.end()) {
+            done += keeping->ReleaseOne() / kFreeCost + 1;
+            break;
+          }
           if (st.loop) {
             // What rang past the end is heard at the start of the next time round.
             const size_t length = st.loopFrames * 2;
