@@ -36,6 +36,19 @@ inline double CpuNow() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+/// What one CpuNow() costs, in seconds of the thread's CPU time: the mean over many reads in a
+/// row. Reading the thread's CPU clock is a system call, which on a loaded machine costs about
+/// as much as a fifth of a whole match frame; every timed interval holds one read's cost (the
+/// end of the read that opens it and the start of the one that closes it), and an interval that
+/// holds reads of its own holds theirs too. The benchmarks take those out.
+inline double CpuReadCost() {
+  constexpr int kReads = 20000;
+  const double start = CpuNow();
+  for (int i = 0; i < kReads; ++i)
+    CpuNow();
+  return (CpuNow() - start) / (kReads + 1);
+}
+
 /// The median of `values` (0 when there are none).
 inline double Median(std::vector<double> values) {
   if (values.empty())

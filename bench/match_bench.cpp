@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "app/runner/Session.h"
-#include "bench/AllocationCounter.h"
 #include "bench/BenchSupport.h"
+#include "engine/core/CountAllocations.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
@@ -33,7 +33,7 @@
 
 namespace {
 
-using arena::bench::allocationCount;
+using engine::allocationCount;
 
 // Bullet allocates through its own hook, which these count.
 uint64_t bulletAllocations = 0;
@@ -76,7 +76,9 @@ void PrintStack() {
 
 struct Figures {
   int64_t frames = 0;
+  int64_t steps = 0;  // fixed steps of the physics world
   int matches = 0;
+  // CPU time, less what the clock reads of the timing itself cost (see CpuReadCost).
   double frameSeconds = 0;    // inside Session::Frame
   double physicsSeconds = 0;  // inside the physics world's Step
   double bulletSeconds = 0;   // inside Bullet's own step
@@ -125,6 +127,7 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
   engine::PhysicsWorld& world = scene.GetSystem<engine::PhysicsWorld>();
   world.SetTiming(true);
   const engine::PhysicsWorld::Timings timings = world.Timing();
+  const int64_t firstStep = world.StepCount();
   const float dt = session.Options().dt;
   Figures f;
   int deaths = 0;
@@ -160,11 +163,11 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
     const uint64_t allocations = allocationCount;
     const uint64_t bullet = bulletAllocations;
     if (traceFrames.count(f.frames))
-      arena::bench::onAllocation = &PrintStack;
+      engine::onAllocation = &PrintStack;
     const double start = arena::bench::CpuNow();
     session.Frame(dt);
     f.frameSeconds += arena::bench::CpuNow() - start;
-    arena::bench::onAllocation = nullptr;
+    engine::onAllocation = nullptr;
     const uint64_t frameAllocations = allocationCount - allocations;
     const uint64_t frameBulletAllocations = bulletAllocations - bullet;
     const bool steady = census() == before;
@@ -185,8 +188,18 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
     }
   }
   Player::OnDead.Unsubscribe(token);
+  f.steps = world.StepCount() - firstStep;
   f.physicsSeconds = world.Timing().stepSeconds - timings.stepSeconds;
   f.bulletSeconds = world.Timing().bulletSeconds - timings.bulletSeconds;
+  // The reads of the timing: a frame's interval holds one, its Step the two around it and each
+  // fixed step the two around Bullet's; Step's interval holds one and its steps' two each; each
+  // of Bullet's intervals holds one.
+  const double read = arena::bench::CpuReadCost();
+  const double frames = static_cast<double>(f.frames);
+  const double steps = static_cast<double>(f.steps);
+  f.frameSeconds -= read * (3 * frames + 2 * steps);
+  f.physicsSeconds -= read * (frames + 2 * steps);
+  f.bulletSeconds -= read * steps;
   f.matches = matches;
   return f;
 }
@@ -232,8 +245,10 @@ int main(int argc, char** argv) {
     }
     std::printf("Whole match, %s: level 1, 3 enemies, every hazard, autoplay, 1/60 s frames\n",
                 content.c_str());
-    std::printf("  (%lld frames a match; median of %d matches, each a session of its own)\n",
-                static_cast<long long>(matchFrames), runs);
+    std::printf(
+        "  (%lld frames a match; median of %d matches, each a session of its own; CPU\n"
+        "  times less the cost of the timing's own clock reads, %.0f ns each)\n",
+        static_cast<long long>(matchFrames), runs, 1e9 * arena::bench::CpuReadCost());
     Info("frame, whole (Session::Frame), CPU time", arena::bench::Median(frameMicros), "us");
     met &= Figure("simulated frames per second, one core", arena::bench::Median(framesPerSecond),
                   "fps", ">=", 20000);

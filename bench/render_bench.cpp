@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "bench/AllocationCounter.h"
 #include "bench/BenchSupport.h"
 #include "engine/Engine.h"
+#include "engine/core/CountAllocations.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
 #include "engine/platform/GameWindow.h"
@@ -174,7 +174,7 @@ void BuildMatch(Scene& scene) {
 
 // Dear ImGui allocates through functions of its own, counted with the rest.
 void* CountedAlloc(size_t size, void*) {
-  ++arena::bench::allocationCount;
+  ++engine::allocationCount;
   return std::malloc(size);
 }
 
@@ -196,11 +196,11 @@ void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, 
     window.Finish();
   };
   frame();  // sizes the touch lists
-  const uint64_t before = arena::bench::allocationCount;
+  const uint64_t before = engine::allocationCount;
   for (auto _ : state)
     frame();
   // Counted before the counters' own entries are made.
-  const uint64_t allocations = arena::bench::allocationCount - before;
+  const uint64_t allocations = engine::allocationCount - before;
   state.counters["draws"] = stats.drawCalls;
   state.counters["meshes"] = stats.meshInstances;
   state.counters["allocs"] =

@@ -118,6 +118,9 @@ def compress(site):
                     if os.path.getsize(copy) >= size:
                         os.remove(copy)
                     else:
+                        # brotli writes its output for its owner only; a server running as
+                        # another user must be able to read every copy it is told of.
+                        shutil.copymode(path, copy)
                         smallest = min(smallest, os.path.getsize(copy))
             sent.append((os.path.relpath(path, site), smallest, size))
     return sent

@@ -164,16 +164,16 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
     def compressible(self, path):
         return any(os.path.isfile(path + suffix) for suffix in self.suffixes.values())
 
-    def encoded(self, path):
-        """The best encoding of `path` the client takes that the build made beside it (brotli
-        before gzip), and the file that holds it; none and `path` itself otherwise."""
+    def encodings(self, path):
+        """The encodings of `path` the client takes that the build made beside it, best first
+        (brotli before gzip), each with the file that holds it; then none and `path` itself."""
         accepted = self.accepted_encodings()
         for encoding, suffix in self.suffixes.items():
             candidate = path + suffix
             if encoding in accepted and os.path.isfile(candidate) and \
                     os.path.realpath(candidate).startswith(self.server.site + os.sep):
-                return encoding, candidate
-        return None, path
+                yield encoding, candidate
+        yield None, path
 
     def send_file(self, with_body):
         path, status, reason = self.resolve()
@@ -186,10 +186,13 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
         if status != 200:
             self.send_error(status, reason)
             return
-        encoding, sent = self.encoded(path)
-        try:
-            body = open(sent, "rb")
-        except OSError:
+        for encoding, sent in self.encodings(path):
+            try:
+                body = open(sent, "rb")
+                break
+            except OSError:
+                continue  # a copy this server may not read: the next form of the file
+        else:
             self.send_error(404)
             return
         with body:

@@ -25,6 +25,15 @@ CommandLine ReadCommandLine(const std::string& program, int argc, char** argv, b
     line.exitStatus = 2;
     return line;
   }
+  if (parsed.options.replayFile) {
+    ParsedReplay replay = ReadReplay(*parsed.options.replayFile);
+    if (!replay.error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", program.c_str(), replay.error.c_str());
+      line.exitStatus = 2;
+      return line;
+    }
+    line.replay = std::move(replay.replay);
+  }
   line.options = parsed.options;
   line.script = std::move(script.commands);
   return line;

@@ -76,6 +76,8 @@ class MatchTally : public engine::Component {
  public:
   int wins = 0;
   int defeats = 0;
+  // Between an end step (or the menu at start-up) and the next FindGame.
+  bool atMenu = false;
   std::vector<CharacterLook> enemiesSeen;
 
   /// Takes the current look of the latest roster's enemies that are still there.
@@ -143,13 +145,15 @@ nlohmann::json CharacterReport(const Player& player) {
 
 }  // namespace
 
-void Configure(engine::Scene& scene, const RunOptions& options) {
+void Configure(engine::Scene& scene, const RunOptions& options, MatchCount matchesSoFar) {
   Game* game = SceneGame(scene);
   if (!game)
     return;
   if (options.resetProgress)
     game->resetProgress = true;
   auto* tally = game->Owner().AddComponent<MatchTally>();
+  tally->wins = matchesSoFar.wins;
+  tally->defeats = matchesSoFar.defeats;
   const engine::Ref<MatchTally> ref(tally);
   game->OnWin.AddListener([ref] {
     if (ref)
@@ -159,6 +163,15 @@ void Configure(engine::Scene& scene, const RunOptions& options) {
     if (ref)
       ++ref->defeats;
   });
+  const auto menu = [ref](bool atMenu) {
+    return [ref, atMenu] {
+      if (ref)
+        ref->atMenu = atMenu;
+    };
+  };
+  game->OnReadyToStart.AddListener(menu(true));
+  game->OnEndGame.AddListener(menu(true));
+  game->OnWaitingPlayers.AddListener(menu(false));
 }
 
 std::string RunCommand(engine::Scene& scene, const ScriptCommand& command) {
@@ -190,9 +203,23 @@ std::string RunCommand(engine::Scene& scene, const ScriptCommand& command) {
   return "";
 }
 
-int MatchesEnded(engine::Scene& scene) {
+MatchCount Matches(engine::Scene& scene) {
   const MatchTally* tally = FindTally(scene);
-  return tally ? tally->wins + tally->defeats : 0;
+  return tally ? MatchCount{tally->wins, tally->defeats} : MatchCount{};
+}
+
+int MatchesEnded(engine::Scene& scene) {
+  const MatchCount count = Matches(scene);
+  return count.wins + count.defeats;
+}
+
+bool AtMenu(engine::Scene& scene) {
+  const Game* game = SceneGame(scene);
+  const MatchTally* tally = FindTally(scene);
+  if (!game || !tally)
+    return true;
+  const GameState state = game->state();
+  return tally->atMenu && (state == GameState::Ready || state == GameState::EndGame);
 }
 
 std::string AutoplayProblem(engine::Scene& scene) {

@@ -17,12 +17,22 @@ class StateHash;
 /// Where the runners meet the game: script commands, report fields and the state hash.
 namespace GameBridge {
 
-/// Hands the run's options to the game before its first frame.
-void Configure(engine::Scene& scene, const RunOptions& options);
+/// The matches that reached their end step so far, by result.
+struct MatchCount {
+  int wins = 0;
+  int defeats = 0;
+};
+
+/// Hands the run's options to the game before its first frame; a scene built to replace
+/// another (a content reload) goes on counting from the other's `matchesSoFar`.
+void Configure(engine::Scene& scene, const RunOptions& options, MatchCount matchesSoFar = {});
 /// Runs one match command of a script; returns an error text when it cannot run.
 std::string RunCommand(engine::Scene& scene, const ScriptCommand& command);
+MatchCount Matches(engine::Scene& scene);
 /// Number of matches that reached their end step so far.
 int MatchesEnded(engine::Scene& scene);
+/// Whether the game waits on the menu: before the first match, or after a match's end step.
+bool AtMenu(engine::Scene& scene);
 /// Why a built-in player cannot play the scene (it has no match controller, or no level to
 /// play); empty when it can.
 std::string AutoplayProblem(engine::Scene& scene);

@@ -5,7 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "game/match/PlayerProgress.h"
+
 namespace arena {
+
+/// What `arena-sim --balance` plays: every level from `firstLevel` to `lastLevel` over seeds 1
+/// to `seeds`, `jobs` processes at once, with the win-rate plot written to `plotFile`.
+struct BalanceOptions {
+  int seeds = 100;
+  int firstLevel = 1;
+  std::optional<int> lastLevel;  // none: the catalogue's last
+  int jobs = 0;                  // 0: one per processor
+  std::string plotFile = "balance.svg";
+};
 
 /// Options shared by `arena` and `arena-sim`.
 struct RunOptions {
@@ -22,6 +34,13 @@ struct RunOptions {
   bool autoplay = false;
   int matches = 1;
   bool resetProgress = false;
+  // Starts from this progress in a store of the run's own, in memory, instead of the store file
+  // (a replay's, or a level the balance plays).
+  std::optional<PlayerProgress> startProgress;
+  std::optional<std::string> replayFile;  // plays this recorded run
+  std::optional<std::string> recordFile;  // records the run's replay into this file
+  // arena-sim only: plays the levels over many seeds instead of one run.
+  std::optional<BalanceOptions> balance;
   // Window program only.
   std::optional<std::string> screenshotFile;
   std::optional<int> frames;

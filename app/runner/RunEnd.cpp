@@ -14,6 +14,7 @@ int EndRun(const std::string& program, Session& session, bool logIsOutput) {
     status = 1;
   };
   const RunOptions& options = session.Options();
+  session.FinishRecording();
   const bool reportOnStdout = options.reportFile && *options.reportFile == "-";
   // The log goes first, so the report follows it on a shared standard output.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -31,6 +32,13 @@ int EndRun(const std::string& program, Session& session, bool logIsOutput) {
     fault(session.Stalled());
   if (!session.ProgressSaved())
     fault("progress was not saved (the store's error lines above say why)");
+  if (const ReplayPlayback* playback = session.Playback()) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(),
+                 playback->Over() ? playback->Verdict().c_str()
+                                  : "the replay was left before its end");
+    if (status == 0 && !playback->Reproduced())
+      status = kReplayDivergedStatus;
+  }
   return status;
 }
 

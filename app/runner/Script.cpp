@@ -7,9 +7,7 @@
 
 namespace arena {
 
-namespace {
-
-std::string CheckArguments(const ScriptCommand& c) {
+std::string CheckScriptCommand(const ScriptCommand& c) {
   const std::string& n = c.command;
   const size_t argc = c.args.size();
   if (n == "findgame" || n == "win" || n == "defeat" || n == "gotomenu" || n == "quit") {
@@ -46,8 +44,6 @@ std::string CheckArguments(const ScriptCommand& c) {
   return "unknown command '" + n + "'";
 }
 
-}  // namespace
-
 ParsedScript ParseScript(const std::string& text) {
   ParsedScript out;
   std::istringstream in(text);
@@ -80,7 +76,7 @@ ParsedScript ParseScript(const std::string& text) {
       return fail("missing command after the time");
     for (std::string w; words >> w;)
       c.args.push_back(w);
-    if (const std::string problem = CheckArguments(c); !problem.empty())
+    if (const std::string problem = CheckScriptCommand(c); !problem.empty())
       return fail(problem);
     out.commands.push_back(std::move(c));
   }

@@ -24,6 +24,8 @@ struct ParsedScript {
 /// '#' starts a comment. Commands: findgame, win, defeat, gotomenu, touch PHASE X Y,
 /// fingers N, kill local, kill enemy I, quit.
 ParsedScript ParseScript(const std::string& text);
+/// What is wrong with one command's name and arguments; empty when it is a valid command.
+std::string CheckScriptCommand(const ScriptCommand& command);
 
 /// The largest script read: far more than any recorded run needs, and little enough to hold.
 constexpr size_t kMaxScriptBytes = size_t{16} << 20;

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "app/runner/GameBridge.h"
 #include "app/runner/StateHash.h"
 #include "engine/Engine.h"
+#include "engine/content/ContentError.h"
 #include "engine/core/Random.h"
 #include "engine/ui/ReferenceScreen.h"
 #include "game/GameTypes.h"
@@ -27,7 +29,23 @@ using engine::kTimeEpsilon;
 // at the menu, a tap, and more.
 constexpr double kAutoplaySlackSeconds = 60;
 
+// The options of a run that plays `replay`: its seed, scene and starting progress.
+RunOptions PlayingReplay(RunOptions options, const std::optional<Replay>& replay) {
+  if (replay) {
+    options.seed = replay->seed;
+    options.scene = replay->scene;
+    options.startProgress = replay->progress;
+    options.resetProgress = replay->resetProgress;
+  }
+  return options;
+}
+
 std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
+  if (const auto& start = options.startProgress) {
+    auto store = std::make_unique<engine::MemoryPrefs>();
+    start->WriteTo(*store);
+    return store;
+  }
 #if defined(__EMSCRIPTEN__)
   // The page keeps progress in the browser's storage; there is no file to name.
   (void)options;
@@ -77,8 +95,9 @@ std::string Session::ResolveContentDir(const std::string& option) {
   return "content";
 }
 
-Session::Session(RunOptions options, std::vector<ScriptCommand> script)
-    : options_(std::move(options)),
+Session::Session(RunOptions options, std::vector<ScriptCommand> script,
+                 std::optional<Replay> replay)
+    : options_(PlayingReplay(std::move(options), replay)),
       // A run without a seed plays a fresh one, taken as the enemies' picks take theirs.
       seed_(options_.seed ? *options_.seed : SystemExt::LocalTimeSeed()),
       script_(std::move(script)) {
@@ -87,15 +106,12 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
   // One seed makes every random source of the game repeatable.
   engine::Random::Seed(seed_);
   SystemExt::Seed(static_cast<uint32_t>(seed_));
-  assets_ = std::make_unique<engine::AssetDatabase>(
-      std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
   prefs_ = OpenStore(options_);
+  // The record the match controller will load, as a new one reads it from the store.
+  startingProgress_.ReadFrom(*prefs_);
   settings_ = OpenSettings(*prefs_);
   audio_ = std::make_unique<engine::Audio>(settings_.get());
-  scene_ = std::make_unique<engine::Scene>();
-  scene_->prefs = prefs_.get();
-  scene_->audio = audio_.get();
-  assets_->LoadScene("scenes/" + options_.scene + ".json", *scene_);
+  LoadContent(assets_, scene_);
   GameBridge::Configure(*scene_, options_);
   if (options_.autoplay) {
     autoplayer_.emplace();
@@ -103,6 +119,18 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script)
       stalled_ = "--autoplay cannot play scenes/" + options_.scene + ".json: " + problem;
     autoplayPatience_ = GameBridge::LongestMatch(*scene_) + kAutoplaySlackSeconds;
   }
+  if (replay)
+    playback_.emplace(std::move(*replay));
+}
+
+void Session::LoadContent(std::unique_ptr<engine::AssetDatabase>& assets,
+                          std::unique_ptr<engine::Scene>& scene) {
+  assets = std::make_unique<engine::AssetDatabase>(
+      std::make_unique<engine::DirectorySource>(ResolveContentDir(options_.contentDir)));
+  scene = std::make_unique<engine::Scene>();
+  scene->prefs = prefs_.get();
+  scene->audio = audio_.get();
+  assets->LoadScene("scenes/" + options_.scene + ".json", *scene);
 }
 
 Session::~Session() {
@@ -126,6 +154,14 @@ void Session::RunDueCommands() {
 }
 
 void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
+  if (playback_) {
+    PlayRecordedFrame();
+    return;
+  }
+  if (reloadWanted_ && GameBridge::AtMenu(*scene_)) {
+    reloadWanted_ = false;
+    reloadOutcome_ = ReloadContent();
+  }
   const double frameTime = scene_->time.time + dt;
   // Touches are the frame's input; the other commands act once the frame's starts have run,
   // so a command at time 0 meets the started scene as a touch would.
@@ -155,17 +191,29 @@ void Session::Frame(float dt, const std::vector<engine::Touch>& liveTouches) {
     const std::vector<engine::Touch>& played = autoplayer_->NextFrame(*scene_);
     frameTouches_.insert(frameTouches_.end(), played.begin(), played.end());
   }
-  scene_->input.SetTouches(frameTouches_);
-  scene_->Step(dt, [this] { RunDueCommands(); });
-  if (autoplayer_)
-    WatchAutoplay();
+  StepFrame(dt);
 }
 
-void Session::WatchAutoplay() {
-  const int ended = GameBridge::MatchesEnded(*scene_);
+void Session::StepFrame(float dt) {
+  if (record_) {
+    for (const ScriptCommand* c : dueCommands_)
+      record_(ReplayLines::Command(*c, false));
+    record_(ReplayLines::Frame(dt, frameTouches_));
+  }
+  scene_->input.SetTouches(frameTouches_);
+  scene_->Step(dt, [this] { RunDueCommands(); });
+  const std::optional<MatchEndSeen> ended = MatchEndOfFrame();
+  if (record_ && ended)
+    record_(ReplayLines::MatchEnd(ended->number, ended->win, ended->stateHash));
+  if (playback_)
+    playback_->Played(ended);
+  if (autoplayer_)
+    WatchAutoplay(ended.has_value());
+}
+
+void Session::WatchAutoplay(bool matchEnded) {
   const double now = scene_->time.time;
-  if (ended != matchesSeen_) {
-    matchesSeen_ = ended;
+  if (matchEnded) {
     lastMatchEnd_ = now;
   } else if (stalled_.empty() && now - lastMatchEnd_ > autoplayPatience_) {
     stalled_ = "--autoplay: no match ended in " +
@@ -174,9 +222,78 @@ void Session::WatchAutoplay() {
   }
 }
 
+std::optional<MatchEndSeen> Session::MatchEndOfFrame() {
+  const GameBridge::MatchCount count = GameBridge::Matches(*scene_);
+  if (count.wins + count.defeats == matchesSeen_)
+    return std::nullopt;
+  const bool win = count.wins > winsSeen_;
+  matchesSeen_ = count.wins + count.defeats;
+  winsSeen_ = count.wins;
+  return MatchEndSeen{matchesSeen_, win, StateHashHex()};
+}
+
+void Session::PlayRecordedFrame() {
+  if (const ReplayFrame* frame = playback_->NextFrame()) {
+    RunRecordedActions(frame->before);
+    if (playback_->Over())
+      return;
+    frameTouches_.assign(frame->touches.begin(), frame->touches.end());
+    for (const ScriptCommand& c : frame->commands)
+      dueCommands_.push_back(&c);
+    StepFrame(frame->dt);
+  }
+  if (playback_->AllPlayed()) {
+    RunRecordedActions(playback_->Recording().after);
+    playback_->PlayedAll(static_cast<size_t>(scene_->time.frameCount), StateHashHex());
+  }
+}
+
+void Session::RunRecordedActions(const std::vector<ReplayAction>& actions) {
+  for (const ReplayAction& action : actions) {
+    if (action.kind == ReplayAction::Kind::Command) {
+      RunCommandNow(action.command);
+    } else if (const std::string fault = ReloadContent(); !fault.empty()) {
+      playback_->Diverged(action.line, "the content reload there fails now: " + fault);
+      return;
+    }
+  }
+}
+
+std::string Session::RunCommandNow(const ScriptCommand& command) {
+  if (record_)
+    record_(ReplayLines::Command(command, true));
+  return GameBridge::RunCommand(*scene_, command);
+}
+
+std::string Session::ReloadContent() {
+  std::unique_ptr<engine::AssetDatabase> assets;
+  std::unique_ptr<engine::Scene> scene;
+  try {
+    LoadContent(assets, scene);
+  } catch (const engine::ContentError& e) {
+    // A content fault throws before anything of the new scene wakes: the old one plays on.
+    return e.what();
+  }
+  if (record_)
+    record_(ReplayLines::Reload());
+  // The game clock runs on through the reload, so timed commands and checks keep their meaning.
+  scene->time.time = scene_->time.time;
+  scene->time.frameCount = scene_->time.frameCount;
+  const GameBridge::MatchCount counted = GameBridge::Matches(*scene_);
+  // The old scene goes before the content it was built from.
+  scene_ = std::move(scene);
+  assets_ = std::move(assets);
+  RunOptions reloaded = options_;
+  reloaded.resetProgress = false;
+  GameBridge::Configure(*scene_, reloaded, counted);
+  return "";
+}
+
 bool Session::Finished() const {
   if (quit_ || !stalled_.empty())
     return true;
+  if (playback_)
+    return playback_->Over();
   const double now = scene_->time.time;
   if (options_.seconds)
     return now >= *options_.seconds - kTimeEpsilon;
@@ -196,11 +313,35 @@ nlohmann::json Session::Report() {
   report["time"] = scene_->time.time;
   GameBridge::FillReport(*scene_, report);
   report["progressSaved"] = ProgressSaved();
+  report["stateHash"] = StateHashHex();
+  return report;
+}
+
+std::string Session::StateHashHex() {
   StateHash hash;
   hash.Scene(*scene_);
   GameBridge::HashState(*scene_, hash);
-  report["stateHash"] = hash.Hex();
-  return report;
+  return hash.Hex();
+}
+
+void Session::Record(ReplayOutput output, const std::string& recordedBy) {
+  Replay start;
+  start.seed = seed_;
+  start.scene = options_.scene;
+  start.progress = startingProgress_;
+  start.resetProgress = options_.resetProgress;
+  record_ = std::move(output);
+  record_(ReplayLines::Header(start, recordedBy));
+}
+
+std::string Session::ReplayEndLine() {
+  return ReplayLines::End(static_cast<size_t>(scene_->time.frameCount), StateHashHex());
+}
+
+void Session::FinishRecording() {
+  if (record_)
+    record_(ReplayEndLine());
+  record_ = nullptr;
 }
 
 }  // namespace arena

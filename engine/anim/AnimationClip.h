@@ -19,8 +19,8 @@ struct ClipTrack {
   /// Local position keys.
   VectorCurve position;
   /// Local rotation keys as Euler angles in degrees (interpolated per angle, so a key of 360
-  /// after one of 0 turns a full circle).
-  VectorCurve rotation;
+  /// after one of 0 turns a full circle), turned into rotations when set.
+  RotationCurve rotation;
   /// Local scale keys.
   VectorCurve scale;
 

@@ -78,6 +78,33 @@ std::string DescribeCurve(size_t keyCount, CurveInterpolation mode) {
          (mode == CurveInterpolation::Smooth ? "smooth" : "linear");
 }
 
+// The rotation the per-angle path of Euler angles gives at `time`.
+Quat PathRotation(const VectorCurve& angles, float time) {
+  return EulerDegrees(angles.Evaluate(time));
+}
+
+Vec4 Components(Quat q) {
+  return Vec4(q.x, q.y, q.z, q.w);
+}
+
+// `q` or its negation (the same rotation), whichever lies on the side of `near`.
+Quat Aligned(Quat q, Quat near) {
+  return glm::dot(q, near) < 0 ? -q : q;
+}
+
+// The rate of change of the path's rotation at `time` (with the sign of `at`, its rotation
+// there), from a second-order difference inside the authored segment [begin, end] alone: the
+// path may turn a corner at a key.
+Quat PathSlope(const VectorCurve& angles, float time, float begin, float end, Quat at) {
+  const float h = (end - begin) * 1e-3f;
+  if (!(h > 0))
+    return Quat(0, 0, 0, 0);  // keys at one time: no span to turn in
+  const float step = time + 2 * h <= end ? h : -h;
+  const Quat q1 = Aligned(PathRotation(angles, time + step), at);
+  const Quat q2 = Aligned(PathRotation(angles, time + 2 * step), at);
+  return (at * -3.0f + q1 * 4.0f - q2) / (2 * step);
+}
+
 }  // namespace
 
 float AnimationCurve::Evaluate(float time) const {
@@ -140,6 +167,77 @@ Vec3 VectorCurve::Evaluate(float time) const {
     return a.value + (b.value - a.value) * s;
   return Hermite(a.value, AutomaticSlope(keys, next - 1), b.value, AutomaticSlope(keys, next), span,
                  s);
+}
+
+RotationCurve::RotationCurve(VectorCurve eulerDegrees) : angles_(std::move(eulerDegrees)) {
+  const std::vector<VectorKey>& keys = angles_.keys;
+  if (keys.size() == 1)
+    samples_.push_back({PathRotation(angles_, keys[0].time), Quat(0, 0, 0, 0)});
+  for (size_t k = 0; k + 1 < keys.size(); ++k) {
+    const float begin = keys[k].time;
+    const float end = keys[k + 1].time;
+    const size_t first = samples_.size();
+    // The fewest even pieces (a power of two) whose cubics all follow the path.
+    for (uint32_t pieces = 1;; pieces *= 2) {
+      samples_.resize(first);
+      const float step = (end - begin) / static_cast<float>(pieces);
+      for (uint32_t j = 0; j <= pieces; ++j) {
+        const float t = j == pieces ? end : begin + step * static_cast<float>(j);
+        Quat q = PathRotation(angles_, t);
+        if (!samples_.empty())
+          q = Aligned(q, samples_.back().value);
+        samples_.push_back({q, PathSlope(angles_, t, begin, end, q)});
+      }
+      bool follows = true;
+      for (uint32_t j = 0; j < pieces && follows; ++j) {
+        follows = Follows(samples_[first + j], samples_[first + j + 1],
+                          begin + step * static_cast<float>(j), step);
+      }
+      if (follows || pieces >= kMostPieces) {
+        segments_.push_back({step, static_cast<uint32_t>(first), pieces});
+        break;
+      }
+    }
+  }
+}
+
+bool RotationCurve::Follows(const Sample& a, const Sample& b, float t0, float span) const {
+  // Less than a quarter turn apart, so the sign of each sample follows the path's.
+  if (!(glm::dot(a.value, b.value) >= 0.7071f))
+    return false;
+  // Eighths, not only quarters: the slopes come from differences, and their error peaks between
+  // the quarters.
+  for (const float s : {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f}) {
+    const Quat path = Aligned(PathRotation(angles_, t0 + span * s), a.value);
+    // The chord between two unit rotations is half the angle between them, near zero.
+    if (!(glm::length(Between(a, b, span, s) - path) <= kTolerance / 2))
+      return false;
+  }
+  return true;
+}
+
+Quat RotationCurve::Between(const Sample& a, const Sample& b, float span, float s) {
+  // The cubic over the rotations' components as four-vectors, which the compiler keeps in
+  // registers, then back to a unit rotation.
+  const Vec4 q = Hermite(Components(a.value), Components(a.slope), Components(b.value),
+                         Components(b.slope), span, s);
+  const Vec4 unit = q * glm::inversesqrt(glm::dot(q, q));
+  return Quat(unit.w, unit.x, unit.y, unit.z);
+}
+
+Quat RotationCurve::Evaluate(float time) const {
+  if (samples_.empty())
+    return QuatIdentity();
+  const size_t next = NextKey(angles_.keys, time);
+  if (next == 0)
+    return samples_.front().value;
+  if (next == angles_.keys.size())
+    return samples_.back().value;
+  const Segment& segment = segments_[next - 1];
+  const float along = (time - angles_.keys[next - 1].time) / segment.step;
+  const uint32_t piece = std::min(static_cast<uint32_t>(along), segment.pieces - 1);
+  return Between(samples_[segment.first + piece], samples_[segment.first + piece + 1], segment.step,
+                 along - static_cast<float>(piece));
 }
 
 void FieldTraits<AnimationCurve, void>::Read(const Json& v, AnimationCurve& out, LoadContext& ctx) {
@@ -229,6 +327,16 @@ void FieldTraits<VectorCurve, void>::Read(const Json& v, VectorCurve& out, LoadC
 
 std::string FieldTraits<VectorCurve, void>::Describe(const VectorCurve& v) {
   return DescribeCurve(v.keys.size(), v.interpolation);
+}
+
+void FieldTraits<RotationCurve, void>::Read(const Json& v, RotationCurve& out, LoadContext& ctx) {
+  VectorCurve angles;
+  FieldTraits<VectorCurve>::Read(v, angles, ctx);
+  out = RotationCurve(std::move(angles));
+}
+
+std::string FieldTraits<RotationCurve, void>::Describe(const RotationCurve& v) {
+  return DescribeCurve(v.Angles().keys.size(), v.Angles().interpolation);
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
@@ -83,6 +84,57 @@ class VectorCurve {
   float EndTime() const { return keys.empty() ? 0 : keys.back().time; }
 };
 
+/// Rotation keys authored as Euler angles in degrees (as EulerDegrees reads them) and
+/// interpolated per angle, so a key of 360 after one of 0 turns a full circle. The angle curve is
+/// turned into rotations when the curve is made (at load, for content): each span between two keys
+/// is cut into as few even pieces as keep a cubic through the rotations and rates of turn at their
+/// ends within kTolerance of the per-angle path. Playing it is then a blend of two samples found
+/// by arithmetic, with no trigonometry.
+class RotationCurve {
+ public:
+  /// Largest angle, in radians, between a played rotation and the per-angle one (0.006 degrees).
+  static constexpr float kTolerance = 1e-4f;
+  /// Most even pieces one segment between two keys is cut into.
+  static constexpr uint32_t kMostPieces = 4096;
+
+  RotationCurve() = default;
+  /// Implicit, so clips built in code give their rotation keys as Euler angle curves.
+  RotationCurve(VectorCurve eulerDegrees);
+
+  /// The keys as authored.
+  const VectorCurve& Angles() const { return angles_; }
+  /// The rotation at `time`; held outside the keys, the identity for an empty curve.
+  Quat Evaluate(float time) const;
+  bool Empty() const { return angles_.Empty(); }
+  /// Time of the last key (0 when empty).
+  float EndTime() const { return angles_.EndTime(); }
+  /// Number of sampled rotations.
+  size_t SampleCount() const { return samples_.size(); }
+
+ private:
+  struct Sample {
+    Quat value;
+    Quat slope;  // rate of change of the rotation's components, per second
+  };
+  // The span between two keys, cut into even pieces: samples first .. first + pieces, the first
+  // and last at the keys with this span's own rate of turn.
+  struct Segment {
+    float step = 0;
+    uint32_t first = 0;
+    uint32_t pieces = 1;
+  };
+
+  /// Whether the cubic from `a` to `b`, `span` seconds from `t0`, stays within the tolerance of
+  /// the path.
+  bool Follows(const Sample& a, const Sample& b, float t0, float span) const;
+  /// The rotation at the fraction `s` of the way between two samples `span` apart.
+  static Quat Between(const Sample& a, const Sample& b, float span, float s);
+
+  VectorCurve angles_;
+  std::vector<Segment> segments_;  // one per pair of neighbouring keys
+  std::vector<Sample> samples_;
+};
+
 template <class V, class Enable>
 struct FieldTraits;
 
@@ -109,6 +161,16 @@ struct FieldTraits<VectorCurve, void> {
   static void Copy(const VectorCurve& s, VectorCurve& d, CloneContext&) { d = s; }
   static bool IsSet(const VectorCurve& v) { return !v.keys.empty(); }
   static std::string Describe(const VectorCurve& v);
+};
+
+/// Rotation curves in content: a vector curve of Euler angles in degrees.
+template <>
+struct FieldTraits<RotationCurve, void> {
+  static constexpr FieldKind kKind = FieldKind::Other;
+  static void Read(const nlohmann::json& v, RotationCurve& out, LoadContext& ctx);
+  static void Copy(const RotationCurve& s, RotationCurve& d, CloneContext&) { d = s; }
+  static bool IsSet(const RotationCurve& v) { return !v.Empty(); }
+  static std::string Describe(const RotationCurve& v);
 };
 
 }  // namespace engine

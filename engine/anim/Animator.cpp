@@ -87,19 +87,17 @@ void Animator::Sample() {
     if (!current || !current->clip)
       continue;
     const double time = playback_[static_cast<size_t>(layer)].time;
-    pose_.Apply(Owner(), *current->clip, current->clip->ClipTime(time));
+    pose_.Apply(Owner(), current->clip, current->clip->ClipTime(time));
   }
   pose_.End();
 }
 
 void Animator::Start() {
-  // Room for every track of every state: a state's first play then finds its objects in place.
-  size_t tracks = 0;
+  // Every state's clip bound now: a state's first play then allocates nothing.
   for (const AnimatorLayer& layer : layers) {
     for (const AnimatorState& state : layer.states)
-      tracks += state.clip ? state.clip->tracks.size() : 0;
+      pose_.Bind(state.clip);
   }
-  pose_.Reserve(tracks);
   for (int layer = 0; layer < static_cast<int>(layers.size()); ++layer) {
     if (Current(layer))
       continue;

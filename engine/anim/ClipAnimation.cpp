@@ -35,13 +35,15 @@ bool ClipAnimation::IsPlaying(const std::string& clipName) const {
 
 void ClipAnimation::Sample() {
   pose_.Begin();
-  pose_.Apply(Owner(), *current_, current_->ClipTime(time_));
+  pose_.Apply(Owner(), current_, current_->ClipTime(time_));
   pose_.End();
   if (current_->IsFinishedAt(time_))
     playing_ = false;
 }
 
 void ClipAnimation::Start() {
+  for (const auto& clip : clips)
+    pose_.Bind(clip);
   if (playAutomatically && !current_ && !clips.empty() && clips.front())
     Play(clips.front()->name);
 }

@@ -10,55 +10,81 @@ void PoseWriter::Begin() {
     t.written = 0;
 }
 
-PoseWriter::Target* PoseWriter::Resolve(SceneObject& root, const std::string& path) {
-  Target* target = nullptr;
-  // A clip names its objects in the same order every frame, so the search starts after the
-  // last one found and usually hits at once.
-  const size_t count = targets_.size();
-  for (size_t k = 0; k < count; ++k) {
-    const size_t i = (nextSearch_ + k) % count;
-    if (targets_[i].path == path) {
-      target = &targets_[i];
-      nextSearch_ = i + 1;
+uint32_t PoseWriter::TargetOf(const std::string& path) {
+  // Clips of one animated object share their targets, so each object has one rest pose.
+  for (size_t i = 0; i < targets_.size(); ++i) {
+    if (targets_[i].path == path)
+      return static_cast<uint32_t>(i);
+  }
+  targets_.emplace_back().path = path;
+  return static_cast<uint32_t>(targets_.size() - 1);
+}
+
+const PoseWriter::Binding& PoseWriter::BindingOf(const std::shared_ptr<AnimationClip>& clip) {
+  Binding* binding = nullptr;
+  for (Binding& b : bindings_) {
+    if (b.clip == clip) {
+      binding = &b;
       break;
     }
   }
-  if (!target) {
-    target = &targets_.emplace_back();
-    target->path = path;
-    nextSearch_ = targets_.size();
+  if (binding && binding->targets.size() == clip->tracks.size())
+    return *binding;
+  if (!binding) {
+    binding = &bindings_.emplace_back();
+    binding->clip = clip;
   }
-  if (!target->object) {
-    SceneObject* found = root.Find(path);
-    if (!found)
-      return nullptr;
-    // A newly found object starts from its own pose, whatever the one it replaces had.
-    target->object = found;
-    target->restPosition = found->LocalPosition();
-    target->restRotation = found->LocalRotation();
-    target->restScale = found->LocalScale();
-    target->animated = 0;
-  }
-  return target;
+  // A clip built in code may have gained or lost tracks since it was bound.
+  binding->targets.clear();
+  for (const ClipTrack& track : clip->tracks)
+    binding->targets.push_back(TargetOf(track.path));
+  return *binding;
 }
 
-void PoseWriter::Apply(SceneObject& root, const AnimationClip& clip, float time) {
-  for (const ClipTrack& track : clip.tracks) {
-    Target* t = Resolve(root, track.path);
-    if (!t)
+void PoseWriter::Bind(const std::shared_ptr<AnimationClip>& clip) {
+  if (clip)
+    BindingOf(clip);
+}
+
+SceneObject* PoseWriter::Reach(SceneObject& root, Target& target) {
+  if (SceneObject* o = target.object.Get())
+    return o;
+  SceneObject* found = root.Find(target.path);
+  if (!found)
+    return nullptr;
+  target.object = found;
+  target.hasRest = false;
+  return found;
+}
+
+void PoseWriter::Apply(SceneObject& root, const std::shared_ptr<AnimationClip>& clip, float time) {
+  const Binding& binding = BindingOf(clip);
+  const std::vector<ClipTrack>& tracks = clip->tracks;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    Target& t = targets_[binding.targets[i]];
+    SceneObject* o = Reach(root, t);
+    if (!o)
       continue;
-    SceneObject& o = *t->object;
+    if (!t.hasRest) {
+      // A newly reached object starts from its own pose, whatever the one it replaces had.
+      t.restPosition = o->LocalPosition();
+      t.restRotation = o->LocalRotation();
+      t.restScale = o->LocalScale();
+      t.animated = 0;
+      t.hasRest = true;
+    }
+    const ClipTrack& track = tracks[i];
     if (!track.position.Empty()) {
-      o.SetLocalPosition(track.position.Evaluate(time));
-      t->written |= kPosition;
+      o->SetLocalPosition(track.position.Evaluate(time));
+      t.written |= kPosition;
     }
     if (!track.rotation.Empty()) {
-      o.SetLocalRotation(EulerDegrees(track.rotation.Evaluate(time)));
-      t->written |= kRotation;
+      o->SetLocalRotation(track.rotation.Evaluate(time));
+      t.written |= kRotation;
     }
     if (!track.scale.Empty()) {
-      o.SetLocalScale(track.scale.Evaluate(time));
-      t->written |= kScale;
+      o->SetLocalScale(track.scale.Evaluate(time));
+      t.written |= kScale;
     }
   }
 }

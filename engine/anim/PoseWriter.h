@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,17 +18,23 @@ class SceneObject;
 /// channel that an earlier pose animated but the current one does not key goes back to the
 /// value it had before it was first animated, so a state never inherits a limb pose from the
 /// state before it.
+///
+/// Each clip's tracks are bound once (by Bind, or by the first Apply of the clip) to targets, and
+/// each target finds its object once, so a pose looks nothing up by name; a target whose object is
+/// missing is looked up again each time a clip reaches it. A clip's tracks are not renamed once
+/// it has been applied.
 class PoseWriter {
  public:
   /// Starts a pose: no channel is written yet.
   void Begin();
-  /// Writes `clip` at clip time `time` onto the descendants of `root` its tracks name; paths
-  /// that name no object are skipped (and looked up again next time).
-  void Apply(SceneObject& root, const AnimationClip& clip, float time);
+  /// Binds the tracks of `clip` to targets (nothing if bound already), so that applying it later
+  /// allocates nothing.
+  void Bind(const std::shared_ptr<AnimationClip>& clip);
+  /// Writes `clip` at clip time `time` onto the descendants of `root` its tracks name; tracks
+  /// whose object is missing are skipped.
+  void Apply(SceneObject& root, const std::shared_ptr<AnimationClip>& clip, float time);
   /// Ends the pose: channels animated before but not written in this pose return to rest.
   void End();
-  /// Makes room for `count` animated objects, so first plays of states allocate nothing.
-  void Reserve(size_t count) { targets_.reserve(count); }
 
  private:
   enum Channel : uint8_t { kPosition = 1, kRotation = 2, kScale = 4 };
@@ -37,14 +44,21 @@ class PoseWriter {
     Vec3 restPosition{0};
     Quat restRotation{1, 0, 0, 0};
     Vec3 restScale{1};
+    bool hasRest = false;  // rest taken: the object's pose when a clip first reached it
     uint8_t animated = 0;  // channels away from rest: written by the last finished pose
     uint8_t written = 0;   // channels written by the pose being built
   };
+  struct Binding {
+    std::shared_ptr<AnimationClip> clip;  // held, so no other clip can take its address
+    std::vector<uint32_t> targets;        // the target of each track
+  };
 
-  Target* Resolve(SceneObject& root, const std::string& path);
+  const Binding& BindingOf(const std::shared_ptr<AnimationClip>& clip);
+  uint32_t TargetOf(const std::string& path);
+  SceneObject* Reach(SceneObject& root, Target& target);
 
   std::vector<Target> targets_;
-  size_t nextSearch_ = 0;  // where Resolve starts looking
+  std::vector<Binding> bindings_;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/content/LoadContext.h"
 
+#include <algorithm>
+
 #include "engine/content/ContentError.h"
 #include "engine/content/ContentJson.h"
 #include "engine/core/Object.h"
@@ -63,8 +65,14 @@ SceneObject* LoadContext::FindObject(std::string_view path) const {
 }
 
 Object* CloneContext::Map(const Object* source) const {
-  auto it = map_.find(source);
-  return it != map_.end() ? it->second : const_cast<Object*>(source);
+  const auto it =
+      std::lower_bound(sources_.begin(), sources_.end(), source,
+                       [](const std::pair<const Object*, uint32_t>& entry, const Object* s) {
+                         return std::less<const Object*>()(entry.first, s);
+                       });
+  if (it != sources_.end() && it->first == source)
+    return copies_[it->second];
+  return const_cast<Object*>(source);
 }
 
 }  // namespace engine

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -73,12 +75,16 @@ class LoadContext {
 /// template is instantiated; references into the template follow the copy, others stay.
 class CloneContext {
  public:
-  void Add(const Object* source, Object* copy) { map_[source] = copy; }
+  /// `sources`: each copied part of the prototype with its place in `copies`, sorted by address.
+  CloneContext(std::span<const std::pair<const Object*, uint32_t>> sources,
+               std::span<Object* const> copies)
+      : sources_(sources), copies_(copies) {}
   /// The copy of `source`, or `source` itself when it lies outside the template.
   Object* Map(const Object* source) const;
 
  private:
-  std::unordered_map<const Object*, Object*> map_;
+  std::span<const std::pair<const Object*, uint32_t>> sources_;
+  std::span<Object* const> copies_;
 };
 
 }  // namespace engine

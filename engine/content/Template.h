@@ -14,16 +14,24 @@ class Scene;
 /// them, which must outlive every scene built from it.
 class Template {
  public:
-  Template(std::string path, SceneObject* root) : path_(std::move(path)), root_(root) {}
+  Template(std::string path, SceneObject* root);
+  ~Template();
   const std::string& Path() const { return path_; }
-  /// The prototype's root object (read it, never change it).
+  /// The prototype's root object (read it, never change it: its objects and components are
+  /// listed once, at the first copy, and every later copy follows that list).
   SceneObject& Root() const { return *root_; }
-  void SetRoot(SceneObject* root) { root_ = root; }
+  void SetRoot(SceneObject* root);
   bool IsBuilt() const { return root_ != nullptr; }
+
+  /// The steps of a copy, in the order it makes them (defined with CopyTemplate).
+  struct CopyPlan;
+  /// The steps of a copy, listed on first use.
+  const CopyPlan& Plan() const;
 
  private:
   std::string path_;
   SceneObject* root_;
+  mutable std::unique_ptr<const CopyPlan> plan_;
 };
 
 /// Builds a copy of `source` under `parent` (or at the top of the scene): objects, components

@@ -50,6 +50,9 @@ class Scene {
   LayerTable layers;
   /// The persistent store the game saves progress in (set by the runner or the test).
   PrefsStore* prefs = nullptr;
+  /// Whether a debug view of the scene is open (the window's inspector); debug readouts show
+  /// themselves while it is.
+  bool debugView = false;
   /// The game's sound, which components raise cues through (set by the runner or the test;
   /// none: silence).
   Audio* audio = nullptr;

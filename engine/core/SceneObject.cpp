@@ -31,6 +31,12 @@ bool SceneObject::IsChildOf(const SceneObject& other) const {
   return false;
 }
 
+void SceneObject::SetAsLastSibling() {
+  auto& siblings = parent_ ? parent_->children_ : scene_->roots_;
+  const auto at = std::find(siblings.begin(), siblings.end(), this);
+  std::rotate(at, at + 1, siblings.end());
+}
+
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
   if (parent == parent_)
     return;

@@ -42,6 +42,9 @@ class SceneObject final : public Object {
   /// Moves the object under `parent` (nullptr: to the top of the scene), last among its
   /// siblings. With `worldPositionStays` the world pose is kept, otherwise the local one.
   void SetParent(SceneObject* parent, bool worldPositionStays = true);
+  /// Moves the object after all its siblings, keeping its parent (UI draws later siblings on
+  /// top of earlier ones).
+  void SetAsLastSibling();
   /// Whether `other` is this object or one of its ancestors.
   bool IsChildOf(const SceneObject& other) const;
   /// The descendant reached by a path of child names separated by '/' ("." is this object).
@@ -99,6 +102,12 @@ class SceneObject final : public Object {
   /// Adds a component built elsewhere (the type registry's factory); `runAwake` false defers
   /// Awake and OnEnable to the caller (Instantiate runs them after every field is set).
   Component* Attach(std::unique_ptr<Component> component, bool runAwake = true);
+  /// Makes room for `components` components and `children` children, for a builder that knows
+  /// how many it is about to add.
+  void Reserve(size_t components, size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+  }
   /// Runs the deferred Awake and OnEnable of this active subtree, in hierarchy order.
   void RunPendingAwake();
 

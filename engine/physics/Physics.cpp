@@ -38,6 +38,13 @@ bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 d
                                          HitsTriggers(query));
 }
 
+bool RayHitsTagged(Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
+                   std::string_view tag, int layerMask, QueryTriggerInteraction query) {
+  PhysicsWorld* world = scene.FindSystem<PhysicsWorld>();
+  return world &&
+         world->RayHitsTagged(origin, direction, maxDistance, tag, layerMask, HitsTriggers(query));
+}
+
 std::optional<RaycastHit> RaycastCollider(Scene& scene, const Collider& collider, Vec3 origin,
                                           Vec3 direction, float maxDistance, int layerMask,
                                           QueryTriggerInteraction query) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -73,6 +74,14 @@ std::optional<RaycastHit> RaycastCollider(
 bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 direction,
                      float maxDistance, int layerMask = kDefaultRaycastLayers,
                      QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
+
+/// Whether the ray meets a collider whose object is tagged `tag`, as RaycastAll would list it
+/// with the same mask and trigger choice. Only colliders with that tag are tested, so the cost
+/// does not grow with the rest of the world. Tags are read as colliders join the world (and
+/// whenever colliders join or leave it): a tag is set before its object wakes, as content does.
+bool RayHitsTagged(Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
+                   std::string_view tag, int layerMask = kDefaultRaycastLayers,
+                   QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
 
 /// The nearest hit of the ray, as RaycastAll counts hits.
 std::optional<RaycastHit> Raycast(

@@ -77,12 +77,19 @@ void PhysicsWorld::GatherMessages() {
       message.contacts.push_back(contact);
     }
   }
-  for (const auto& [trigger, other] : swept_) {
+  for (const auto& [trigger, other] : triggerSweeps_) {
     const uint64_t key = PairKey(trigger->id, other->id, true);
     if (WasTouching(key))
       continue;
     touchingNext_.push_back(key);
     AddMessage(key, *trigger, *other, true);
+  }
+  for (const SweptHit& hit : sweptHits_) {
+    ColliderRecord& sphere = *sweptSpheres_[hit.row].collider;
+    const uint64_t key = PairKey(sphere.id, hit.other->id, true);
+    touchingNext_.push_back(key);
+    if (!WasTouching(key))
+      AddMessage(key, sphere, *hit.other, true);
   }
   std::sort(touchingNext_.begin(), touchingNext_.end());
   touchingNext_.erase(std::unique(touchingNext_.begin(), touchingNext_.end()), touchingNext_.end());

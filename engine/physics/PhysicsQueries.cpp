@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Assert.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsRecords.h"
 
@@ -16,6 +17,13 @@ constexpr float kMaxRayLength = 1e5f;
 // How much wider than an object's bounds a single-collider ray test looks.
 constexpr float kRayBoundsSlack = 0.05f;
 
+/// Whether a ray with `layerMask` sees the collider's object's layer.
+bool OnMask(int layerMask, const ColliderRecord& c) {
+  const int layer = c.collider->Owner().layer;
+  return layer >= 0 && layer < 32 && (layerMask >> layer & 1) != 0;
+}
+
+/// Collects every hit of a ray, keeping the compound child of each.
 struct RayCallback final : btCollisionWorld::RayResultCallback {
   using Hit = PhysicsWorld::RayHit;
 
@@ -24,10 +32,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     hits.clear();
   }
 
-  bool OnMask(const ColliderRecord& c) const {
-    const int layer = c.collider->Owner().layer;
-    return layer >= 0 && layer < 32 && (layerMask >> layer & 1) != 0;
-  }
+  bool OnMask(const ColliderRecord& c) const { return engine::OnMask(layerMask, c); }
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -42,6 +47,8 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
         const auto& c = *static_cast<const ColliderRecord*>(o->getUserPointer());
         return (hitTriggers || !c.builtTrigger) && OnMask(c);
       }
+      case ObjectKind::Swept:
+        break;  // not a Bullet object
     }
     return false;
   }
@@ -64,6 +71,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   std::vector<Hit>& hits;
 };
 
+/// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
 /// bounds of its leaf in the broadphase tree, tested as the tree walk tests them.
 bool RayReachesLeaf(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
   const auto* proxy = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle());
@@ -106,6 +114,14 @@ void PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, float maxDistance, in
   RayCallback callback(layerMask, hitTriggers, rayHits_);
   world_->rayTest(ToBt(origin), ToBt(origin + unit * reach), callback);
   queryWorld_->rayTest(ToBt(origin), ToBt(origin + unit * reach), callback);
+  if (hitTriggers) {
+    for (const SweptRow& row : sweptSpheres_) {
+      if (!row.collider || !OnMask(layerMask, *row.collider))
+        continue;
+      if (const std::optional<RayHit> hit = RaySweptSphere(row, origin, unit, reach))
+        rayHits_.push_back(*hit);
+    }
+  }
   for (const RayHit& h : rayHits_)
     hits.push_back(MakeHit(h, origin, unit, reach));
   rayHits_.clear();
@@ -137,10 +153,51 @@ bool PhysicsWorld::RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 d
                        length, maxDistance, layerMask, hitTriggers);
 }
 
+bool PhysicsWorld::RayHitsTagged(Vec3 origin, Vec3 direction, float maxDistance,
+                                 std::string_view tag, int layerMask, bool hitTriggers) {
+  const float length = glm::length(direction);
+  if (!(length > 1e-6f) || !(maxDistance > 0))
+    return false;
+  SyncTransforms();
+  auto list = std::find_if(tagged_.begin(), tagged_.end(),
+                           [tag](const TaggedColliders& t) { return t.tag == tag; });
+  if (list == tagged_.end()) {
+    list = tagged_.insert(tagged_.end(), TaggedColliders{std::string(tag), {}});
+    ListTagged(*list);
+  }
+  for (const ColliderRecord* c : list->colliders) {
+    const Collider& collider = *c->collider;
+    if (collider.Owner().tag == tag &&
+        RayHitsSynced(collider, SphereOf(collider, layerMask, hitTriggers), origin, direction,
+                      length, maxDistance, layerMask, hitTriggers)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void PhysicsWorld::ListTagged(TaggedColliders& list) const {
+  list.colliders.clear();
+  for (const auto& c : colliders_) {
+    if (c->collider->Owner().tag == list.tag)
+      list.colliders.push_back(c.get());
+  }
+}
+
 PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int layerMask,
                                                   bool hitTriggers) const {
   SphereTarget s;
   const ColliderRecord* c = collider.record_;
+  ENGINE_ASSERT(!c || collider.world_ != this || c->collider == &collider,
+                "a registered collider's record is its own");
+  if (c && collider.world_ == this && c->placed && c->kind == ObjectKind::Swept) {
+    const SweptRow& row = sweptSpheres_[c->sweptRow];
+    s.isSphere = true;
+    s.filteredOut = !hitTriggers || !OnMask(layerMask, *c);
+    s.radius = row.radius;
+    s.centre = row.to;
+    return s;
+  }
   if (!c || collider.world_ != this || !c->placed || c->kind == ObjectKind::Body || !c->object ||
       !c->object->getBroadphaseHandle() || c->shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) {
     return s;
@@ -196,13 +253,21 @@ std::optional<RaycastHit> PhysicsWorld::RaycastCollider(const Collider& collider
       (c->kind == ObjectKind::Body && !(c->body && c->body->inWorld))) {
     return std::nullopt;
   }
+  ENGINE_ASSERT(c->collider == &collider, "a registered collider's record is its own");
+  const Vec3 unit = direction / length;
+  const float reach = std::min(maxDistance, kMaxRayLength);
+  if (c->kind == ObjectKind::Swept) {
+    const std::optional<RayHit> hit =
+        hitTriggers && OnMask(layerMask, *c)
+            ? RaySweptSphere(sweptSpheres_[c->sweptRow], origin, unit, reach)
+            : std::nullopt;
+    return hit ? std::optional<RaycastHit>(MakeHit(*hit, origin, unit, reach)) : std::nullopt;
+  }
   btCollisionObject* object = c->kind == ObjectKind::Body
                                   ? static_cast<btCollisionObject*>(c->body->rigid.get())
                                   : c->object.get();
   if (!object || !object->getBroadphaseHandle())
     return std::nullopt;
-  const Vec3 unit = direction / length;
-  const float reach = std::min(maxDistance, kMaxRayLength);
   const btVector3 from = ToBt(origin);
   const btVector3 to = ToBt(origin + unit * reach);
   // Bullet's shape test can report a grazing hit a little outside a shape, so the world's own

@@ -60,11 +60,17 @@ enum class ObjectKind : int {
   Trigger = 2,  // a trigger's own object; user pointer: ColliderRecord
   Static = 3,   // a static collider's own object; user pointer: ColliderRecord
   Query = 4,    // a query-only collider's object in the query world; user pointer: ColliderRecord
+  Swept = 5,    // a row of the world's swept-sphere table (see IsSweptSphere); no Bullet object
 };
 
 /// The broadphase group of an object on `layer` (none for a layer out of range).
 inline int LayerGroup(int layer) {
   return layer >= 0 && layer < 32 ? static_cast<int>(uint32_t{1} << layer) : 0;
+}
+
+/// Whether a layer's group and mask meet another's (both ways, as the broadphase asks).
+inline bool LayersMeet(int groupA, int maskA, int groupB, int maskB) {
+  return (groupA & maskB) != 0 && (groupB & maskA) != 0;
 }
 
 /// The settings of a Rigidbody as last given to Bullet.
@@ -79,9 +85,10 @@ struct BodySettings {
   friend bool operator==(const BodySettings&, const BodySettings&) = default;
 };
 
-/// A registered collider. Its shape belongs to its body's compound (kind Body) or to a
-/// collision object of its own (kinds Trigger and Static). The shape's user pointer is the
-/// record, so compound children resolve to their colliders.
+/// A registered collider. Its shape belongs to its body's compound (kind Body), to a collision
+/// object of its own (kinds Trigger, Static and Query) or to a row of the swept-sphere table
+/// (kind Swept, where the shape only keeps the radius). The shape's user pointer is the record,
+/// so compound children resolve to their colliders.
 struct ColliderRecord {
   Collider* collider = nullptr;
   uint32_t id = 0;  // unique per registration; names the collider in pair keys
@@ -102,6 +109,7 @@ struct ColliderRecord {
   uint64_t seenWorld = ~uint64_t{0};  // its world version when last compared with `synced`
   Pose stepPose;                      // collision object pose at the last step (sweeps start here)
   float sweepDistance = 0;            // moves longer than this are swept
+  size_t sweptRow = 0;                // its row in the swept-sphere table (kind Swept)
 };
 
 /// A registered rigid body with its compound shape.
@@ -123,6 +131,25 @@ struct BodyRecord {
   Pose synced;                        // the scene object's pose last pushed or pulled
   uint64_t seenWorld = ~uint64_t{0};  // its world version when last compared with `synced`
   Vec3 preStepVelocity{0};
+  btTransform preStepPose;  // where the step found it: what swept spheres are tested against
+};
+
+/// Whether a collider is one of the world's own swept spheres rather than a Bullet object: a
+/// sphere trigger, not query-only, whose body (`above`, the nearest one above it) is kinematic.
+/// Charges are such spheres: moved by code every frame, pushing nothing, many at a time.
+bool IsSweptSphere(const Collider& collider, const BodyRecord* above);
+
+/// A row of the swept-sphere table: the sphere's centre at the last step and now, its radius
+/// and its layer's broadphase group and mask. Rows are in the order of the colliders'
+/// registration; a removed collider leaves a row without a collider until the structure is
+/// resolved again.
+struct SweptRow {
+  ColliderRecord* collider = nullptr;
+  Vec3 from{0};
+  Vec3 to{0};
+  float radius = 0;
+  int group = 0;
+  int mask = 0;
 };
 
 /// How a CharacterJoint was built.
@@ -171,8 +198,8 @@ bool MayInteract(const btCollisionObject* a, const btCollisionObject* b);
 /// Whether the layer matrix lets two broadphase entries touch (their groups are their layers'
 /// bits, their masks the layers those may touch).
 inline bool LayersMeet(const btBroadphaseProxy& a, const btBroadphaseProxy& b) {
-  return (a.m_collisionFilterGroup & b.m_collisionFilterMask) != 0 &&
-         (b.m_collisionFilterGroup & a.m_collisionFilterMask) != 0;
+  return LayersMeet(a.m_collisionFilterGroup, a.m_collisionFilterMask, b.m_collisionFilterGroup,
+                    b.m_collisionFilterMask);
 }
 
 /// The collider behind a collision object; `child` picks the child of a compound.

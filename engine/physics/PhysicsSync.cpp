@@ -25,6 +25,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/core/Assert.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/PhysicsRecords.h"
 #include "engine/physics/Rigidbody.h"
@@ -119,8 +120,6 @@ std::unique_ptr<btCollisionShape> MakeShape(const ColliderShape& s, Vec3 scale, 
   return box;
 }
 
-/// Collects every hit of a ray, keeping the compound child of each.
-
 /// Collects everything a moving trigger's shape passes through.
 struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   SweepCallback(const btCollisionObject& trigger,
@@ -145,8 +144,6 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
   std::vector<std::pair<const btCollisionObject*, int>>& hits;
 };
 
-/// Whether the world's ray test walks down to `object`: the ray from `from` to `to` crosses the
-
 /// The thread's CPU time in seconds: what a step costs, whatever else the machine runs.
 double CpuSeconds() {
   timespec t{};
@@ -160,7 +157,9 @@ double CpuSeconds() {
 
 void PhysicsWorld::Step(float dt) {
   const float fixed = scene_.time.fixedDeltaTime;
-  if (!(fixed > 0) || !(dt > 0))
+  ENGINE_ASSERT(fixed > 0 && std::isfinite(fixed),
+                "the fixed step is a positive number of seconds");
+  if (!(dt > 0))
     return;
   // Reading the clock is a system call: only a benchmark that asked for timings pays for it.
   const double start = timingOn_ ? CpuSeconds() : 0;
@@ -186,8 +185,10 @@ void PhysicsWorld::FixedStep(float step) {
   SyncTransforms();
   SweepMovedTriggers();
   for (BodyRecord* b : bodyOrder_) {
-    if (b->inWorld)
-      b->preStepVelocity = FromBt(b->rigid->getLinearVelocity());
+    if (!b->inWorld)
+      continue;
+    b->preStepVelocity = FromBt(b->rigid->getLinearVelocity());
+    b->preStepPose = b->rigid->getWorldTransform();
   }
   const double start = timingOn_ ? CpuSeconds() : 0;
   world_->stepSimulation(step, 0, step);
@@ -195,6 +196,7 @@ void PhysicsWorld::FixedStep(float step) {
     timings_.bulletSeconds += CpuSeconds() - start;
   ++stepCount_;
   PullBodies();
+  SweepSpheres();
   GatherMessages();
   SendMessages();
 }
@@ -275,10 +277,11 @@ void PhysicsWorld::ResolveStructure() {
 
   for (auto& c : colliders_) {
     BodyRecord* above = BodyAbove(&c->collider->Owner());
-    const ObjectKind kind = c->collider->queryOnly   ? ObjectKind::Query
-                            : c->collider->isTrigger ? ObjectKind::Trigger
-                            : above                  ? ObjectKind::Body
-                                                     : ObjectKind::Static;
+    const ObjectKind kind = c->collider->queryOnly               ? ObjectKind::Query
+                            : IsSweptSphere(*c->collider, above) ? ObjectKind::Swept
+                            : c->collider->isTrigger             ? ObjectKind::Trigger
+                            : above                              ? ObjectKind::Body
+                                                                 : ObjectKind::Static;
     if (!c->dirty && kind == c->kind && above == c->body)
       continue;
     Detach(*c);
@@ -315,6 +318,14 @@ void PhysicsWorld::ResolveStructure() {
     if (b->dirty)
       BuildBody(*b);
   }
+  ownObjects_.clear();
+  for (auto& c : colliders_) {
+    if (c->placed && c->object && c->kind != ObjectKind::Body)
+      ownObjects_.push_back(c.get());
+  }
+  ResolveSweptSpheres();
+  for (TaggedColliders& list : tagged_)
+    ListTagged(list);
 }
 
 void PhysicsWorld::Detach(ColliderRecord& c) {
@@ -325,6 +336,10 @@ void PhysicsWorld::Detach(ColliderRecord& c) {
       c.body->compound->removeChildShape(c.shape.get());
       c.body->dirty = true;
     }
+  } else if (c.kind == ObjectKind::Swept) {
+    ENGINE_ASSERT(c.sweptRow < sweptSpheres_.size() && sweptSpheres_[c.sweptRow].collider == &c,
+                  "a placed swept sphere has its row");
+    sweptSpheres_[c.sweptRow].collider = nullptr;  // the row goes when the structure is resolved
   } else if (c.object) {
     WorldOf(c).removeCollisionObject(c.object.get());
   }
@@ -352,6 +367,15 @@ void PhysicsWorld::BuildCollider(ColliderRecord& c) {
   c.dirty = false;
   if (c.kind == ObjectKind::Body)
     return;  // placed by its body's rebuild
+  if (c.kind == ObjectKind::Swept) {
+    // A row of the world's own table (made when the structure is resolved), no Bullet object.
+    c.object.reset();
+    c.synced = WorldPose(owner);
+    c.seenWorld = kUnseen;
+    c.stepPose = ShapePose(c, c.synced);
+    c.placed = true;
+    return;
+  }
 
   if (!c.object)
     c.object = std::make_unique<btCollisionObject>();
@@ -469,6 +493,7 @@ void PhysicsWorld::ConfigureBody(BodyRecord& b) {
 }
 
 void PhysicsWorld::PushPoses(bool force) {
+  ENGINE_ASSERT(!structureDirty_, "poses are pushed to records of a resolved structure");
   if (!force && scene_.TransformChanges() == seenTransformChanges_)
     return;
   for (auto& entry : bodies_) {
@@ -511,10 +536,8 @@ void PhysicsWorld::PushPoses(bool force) {
       world_->updateSingleAabb(&rigid);
     }
   }
-  for (auto& entry : colliders_) {
+  for (ColliderRecord* entry : ownObjects_) {
     ColliderRecord& c = *entry;
-    if (!c.placed || !c.object)
-      continue;
     const SceneObject& owner = c.collider->Owner();
     const uint64_t seen = owner.WorldVersion();
     if (seen == c.seenWorld)
@@ -527,6 +550,7 @@ void PhysicsWorld::PushPoses(bool force) {
     c.object->setWorldTransform(ToBt(ShapePose(c, pose)));
     WorldOf(c).updateSingleAabb(c.object.get());
   }
+  PushSweptSpheres();
   seenTransformChanges_ = scene_.TransformChanges();
 }
 
@@ -595,10 +619,10 @@ void PhysicsWorld::DestroyConstraint(JointRecord& j) {
 }
 
 void PhysicsWorld::SweepMovedTriggers() {
-  swept_.clear();
-  for (auto& entry : colliders_) {
+  triggerSweeps_.clear();
+  for (ColliderRecord* entry : ownObjects_) {
     ColliderRecord& c = *entry;
-    if (c.kind != ObjectKind::Trigger || !c.placed)
+    if (c.kind != ObjectKind::Trigger)
       continue;
     const Pose from = c.stepPose;
     const Pose to = FromBt(c.object->getWorldTransform());
@@ -611,7 +635,7 @@ void PhysicsWorld::SweepMovedTriggers() {
                             sweep);
     for (const auto& [object, child] : sweep.hits) {
       if (ColliderRecord* other = ColliderOf(object, child))
-        swept_.emplace_back(&c, other);
+        triggerSweeps_.emplace_back(&c, other);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/physics/CharacterJoint.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
@@ -35,6 +36,7 @@ BodyRecord* BodyOf(const btCollisionObject* o) {
       return static_cast<BodyRecord*>(o->getUserPointer());
     case ObjectKind::Trigger:
     case ObjectKind::Query:
+    case ObjectKind::Swept:
       return static_cast<ColliderRecord*>(o->getUserPointer())->body;
     case ObjectKind::Static:
       break;
@@ -81,8 +83,6 @@ struct PairFilter final : btOverlapFilterCallback {
                        static_cast<const btCollisionObject*>(p1->m_clientObject));
   }
 };
-
-/// The collider behind a collision object; `child` picks the child of a compound.
 
 }  // namespace
 
@@ -141,7 +141,10 @@ void PhysicsWorld::SetGravity(Vec3 gravity) {
 }
 
 int PhysicsWorld::CollisionObjectCount() const {
-  return world_->getNumCollisionObjects() + queryWorld_->getNumCollisionObjects();
+  const auto rows = std::count_if(sweptSpheres_.begin(), sweptSpheres_.end(),
+                                  [](const SweptRow& row) { return row.collider != nullptr; });
+  return world_->getNumCollisionObjects() + queryWorld_->getNumCollisionObjects() +
+         static_cast<int>(rows);
 }
 
 int PhysicsWorld::ConstraintCount() const {
@@ -151,8 +154,7 @@ int PhysicsWorld::ConstraintCount() const {
 // Registration ------------------------------------------------------------------------------------
 
 void PhysicsWorld::AddBody(Rigidbody& body) {
-  if (body.world_)
-    return;
+  ENGINE_ASSERT(!body.world_, "a body registers once, while enabled");
   auto record = std::make_unique<BodyRecord>();
   BodyRecord& b = *record;
   b.body = &body;
@@ -179,6 +181,10 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   BodyRecord* b = body.record_;
   if (!b)
     return;
+  const auto record =
+      std::find_if(bodies_.begin(), bodies_.end(),
+                   [b](const std::unique_ptr<BodyRecord>& r) { return r.get() == b; });
+  ENGINE_ASSERT(record != bodies_.end() && b->body == &body, "a registered body has its record");
   for (auto& j : joints_) {
     if (j->own == b || j->other == b)
       DestroyConstraint(*j);
@@ -207,14 +213,12 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   body.angularVelocity_ = Vec3(0);
   body.world_ = nullptr;
   body.record_ = nullptr;
-  bodies_.erase(std::find_if(bodies_.begin(), bodies_.end(),
-                             [b](const std::unique_ptr<BodyRecord>& r) { return r.get() == b; }));
+  bodies_.erase(record);
   structureDirty_ = true;
 }
 
 void PhysicsWorld::AddCollider(Collider& collider) {
-  if (collider.world_)
-    return;
+  ENGINE_ASSERT(!collider.world_, "a collider registers once, while enabled");
   auto record = std::make_unique<ColliderRecord>();
   record->collider = &collider;
   record->id = nextColliderId_++;
@@ -228,18 +232,20 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
   ColliderRecord* c = collider.record_;
   if (!c)
     return;
+  const auto record =
+      std::find_if(colliders_.begin(), colliders_.end(),
+                   [c](const std::unique_ptr<ColliderRecord>& r) { return r.get() == c; });
+  ENGINE_ASSERT(record != colliders_.end() && c->collider == &collider,
+                "a registered collider has its record");
   Detach(*c);
   collider.world_ = nullptr;
   collider.record_ = nullptr;
-  colliders_.erase(
-      std::find_if(colliders_.begin(), colliders_.end(),
-                   [c](const std::unique_ptr<ColliderRecord>& r) { return r.get() == c; }));
+  colliders_.erase(record);
   structureDirty_ = true;
 }
 
 void PhysicsWorld::AddJoint(CharacterJoint& joint) {
-  if (joint.world_)
-    return;
+  ENGINE_ASSERT(!joint.world_, "a joint registers once, while enabled");
   auto record = std::make_unique<JointRecord>();
   record->joint = &joint;
   joint.world_ = this;
@@ -251,11 +257,14 @@ void PhysicsWorld::RemoveJoint(CharacterJoint& joint) {
   JointRecord* j = joint.record_;
   if (!j)
     return;
+  const auto record =
+      std::find_if(joints_.begin(), joints_.end(),
+                   [j](const std::unique_ptr<JointRecord>& r) { return r.get() == j; });
+  ENGINE_ASSERT(record != joints_.end() && j->joint == &joint, "a registered joint has its record");
   DestroyConstraint(*j);
   joint.world_ = nullptr;
   joint.record_ = nullptr;
-  joints_.erase(std::find_if(joints_.begin(), joints_.end(),
-                             [j](const std::unique_ptr<JointRecord>& r) { return r.get() == j; }));
+  joints_.erase(record);
 }
 
 void PhysicsWorld::ApplySettings(BodyRecord& b) {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "engine/physics/Physics.h"
 
 class btBroadphaseInterface;
+struct btBroadphaseProxy;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btCollisionObject;
@@ -29,6 +32,7 @@ struct BodyRecord;
 struct ColliderRecord;
 struct JointRecord;
 struct RaycastHit;
+struct SweptRow;
 
 /// The scene's Bullet world. Rigidbody, Collider and CharacterJoint components add themselves
 /// while enabled on active objects; the frame function steps it.
@@ -40,7 +44,16 @@ struct RaycastHit;
 ///      kinematic bodies and triggers move there (moving triggers sweep their path);
 ///   2. steps Bullet;
 ///   3. pulls simulated bodies back to their objects, parents before children;
-///   4. sends OnCollisionEnter and OnTriggerEnter for pairs that began touching.
+///   4. sweeps the swept spheres (below) from their last step's place to their new one;
+///   5. sends OnCollisionEnter and OnTriggerEnter for pairs that began touching: Bullet's pairs
+///      first, then those of the swept spheres by table row (registration order) and, within a
+///      row, by the other collider's registration.
+///
+/// Swept spheres: a sphere trigger on a kinematic body (a charge) is not a Bullet object but a
+/// row of the world's own table. Each step it is swept from where the last step left it to where
+/// its object is now and tested against the colliders it may touch as they stood when the step
+/// began, so a fast one cannot pass through a character between two steps. It sends and hears
+/// the same OnTriggerEnter as any trigger, and ray casts see it as they see triggers.
 class PhysicsWorld final : public SceneSystem {
  public:
   explicit PhysicsWorld(Scene& scene);
@@ -57,7 +70,8 @@ class PhysicsWorld final : public SceneSystem {
   void SetGravity(Vec3 gravity);
   /// Fixed steps taken so far.
   int64_t StepCount() const { return stepCount_; }
-  /// Collision objects (bodies, triggers, static and query-only colliders) in the world.
+  /// Colliders with a place of their own in the world: bodies, triggers, static, query-only
+  /// colliders and swept spheres.
   int CollisionObjectCount() const;
   /// Joint constraints in the Bullet world.
   int ConstraintCount() const;
@@ -76,6 +90,10 @@ class PhysicsWorld final : public SceneSystem {
   /// geometry leaves no doubt.
   bool RayHitsCollider(const Collider& collider, Vec3 origin, Vec3 direction, float maxDistance,
                        int layerMask, bool hitTriggers);
+
+  /// Whether the ray meets a collider whose object has `tag`; see Physics::RayHitsTagged.
+  bool RayHitsTagged(Vec3 origin, Vec3 direction, float maxDistance, std::string_view tag,
+                     int layerMask, bool hitTriggers);
 
   /// CPU time the world has spent stepping while timing was on, for benchmarks.
   struct Timings {
@@ -126,6 +144,16 @@ class PhysicsWorld final : public SceneSystem {
   void DestroyConstraint(JointRecord& joint);
   void SweepMovedTriggers();
   void PullBodies();
+  /// The swept-sphere table: rows rebuilt with the structure, centres updated with the poses,
+  /// and the sweep of one step that finds the pairs it touches.
+  void ResolveSweptSpheres();
+  void PushSweptSpheres();
+  void SweepSpheres();
+  void SweepAgainstWorld(size_t row);
+  void SweepAgainstTable();
+  /// The hit of a ray on a swept sphere, as Bullet's ray tests report hits.
+  std::optional<RayHit> RaySweptSphere(const SweptRow& row, Vec3 origin, Vec3 unit,
+                                       float reach) const;
   void GatherMessages();
   bool WasTouching(uint64_t key) const;
   /// Adds the message of a pair that began touching (once per pair); returns its index.
@@ -144,6 +172,12 @@ class PhysicsWorld final : public SceneSystem {
   bool RayHitsSynced(const Collider& collider, const SphereTarget& sphere, Vec3 origin,
                      Vec3 direction, float length, float maxDistance, int layerMask,
                      bool hitTriggers);
+  /// The registered colliders on objects with one tag, listed again with the structure.
+  struct TaggedColliders {
+    std::string tag;
+    std::vector<ColliderRecord*> colliders;
+  };
+  void ListTagged(TaggedColliders& list) const;
   BodyRecord* BodyOn(const SceneObject* object) const;
   BodyRecord* BodyAbove(const SceneObject* object) const;
 
@@ -184,7 +218,23 @@ class PhysicsWorld final : public SceneSystem {
   Collision collision_;                         // the message being delivered
   std::vector<Ref<Component>> deliverTargets_;  // the components it goes to
   // Colliders a moving trigger swept through this step, with the trigger.
-  std::vector<std::pair<ColliderRecord*, ColliderRecord*>> swept_;
+  std::vector<std::pair<ColliderRecord*, ColliderRecord*>> triggerSweeps_;
+  // Colliders with collision objects of their own (triggers, static and query-only colliders),
+  // rebuilt with the structure.
+  std::vector<ColliderRecord*> ownObjects_;
+  // The swept-sphere table, whether any two of its layers meet (then rows are tested against
+  // each other too), and the pairs of this step's sweep: the row, the other collider.
+  std::vector<SweptRow> sweptSpheres_;
+  bool sweptLayersMeet_ = false;
+  struct SweptHit {
+    size_t row;
+    ColliderRecord* other;
+  };
+  std::vector<SweptHit> sweptHits_;
+  // The tags rays have asked for, with their colliders.
+  std::vector<TaggedColliders> tagged_;
+  std::vector<const btBroadphaseProxy*> sweptCandidates_;  // broadphase entries near one row
+  std::vector<size_t> sweptOrder_;                         // rows by the low x of their path
   // Reused buffers of ray and sweep queries.
   std::vector<RayHit> rayHits_;
   std::vector<std::pair<const btCollisionObject*, int>> sweepHits_;

@@ -9,8 +9,10 @@
 #include <array>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/audio/Audio.h"
+#include "engine/core/AllocationCount.h"
 #include "engine/core/Scene.h"
 #include "engine/input/TouchInput.h"
 #include "engine/platform/BrowserAudio.h"
@@ -98,6 +100,10 @@ struct BrowserWindow::Impl {
   long long frames = 0;
   std::array<float, kFrameHistory> intervalsMs{};
   std::array<float, kFrameHistory> workMs{};
+  std::array<float, kFrameHistory> stepMs{};
+  std::array<uint32_t, kFrameHistory> allocations{};
+  std::array<bool, kFrameHistory> steady{};
+  bool lastFrameCreatedNothing = false;
   size_t nextRecord = 0;
 
   ~Impl();
@@ -195,12 +201,21 @@ void BrowserWindow::Impl::Frame() {
   const std::optional<float> dt = pacer.Tick(start, scene->time.targetFrameRate);
   if (!dt)
     return;
+  const uint64_t allocationsBefore = allocationCount;
+  const auto census = [this] {
+    return std::make_pair(scene->LastInstanceId(), scene->ObjectCount());
+  };
+  const auto before = census();
   FollowPage();
   FollowCanvasSize();
   if (audio)
     audio->SetPaused(input.Paused());
-  if (!input.Paused())
+  const double stepStart = emscripten_get_now();
+  double stepEnd = stepStart;
+  if (!input.Paused()) {
     step(*dt, input.NextFrame());
+    stepEnd = emscripten_get_now();
+  }
   if (audio)
     audio->Pump();
   if (!contextLost && pageSize.x > 0 && pageSize.y > 0) {
@@ -214,6 +229,13 @@ void BrowserWindow::Impl::Frame() {
   governor.RecordFrame(interval, scene->time.targetFrameRate);
   intervalsMs[nextRecord] = static_cast<float>(interval);
   workMs[nextRecord] = static_cast<float>(emscripten_get_now() - start);
+  stepMs[nextRecord] = static_cast<float>(stepEnd - stepStart);
+  allocations[nextRecord] = static_cast<uint32_t>(allocationCount - allocationsBefore);
+  // What is created in one frame starts in the next, so a steady frame follows one that created
+  // and destroyed nothing either.
+  const bool createdNothing = census() == before;
+  steady[nextRecord] = createdNothing && lastFrameCreatedNothing;
+  lastFrameCreatedNothing = createdNothing;
   nextRecord = (nextRecord + 1) % kFrameHistory;
   lastFrameMs = start;
   ++frames;
@@ -398,6 +420,9 @@ FrameTimes BrowserWindow::RecentFrames() const {
     const size_t at = (w.nextRecord + kFrameHistory - kept + i) % kFrameHistory;
     times.intervalsMs.push_back(w.intervalsMs[at]);
     times.workMs.push_back(w.workMs[at]);
+    times.stepMs.push_back(w.stepMs[at]);
+    times.allocations.push_back(w.allocations[at]);
+    times.steady.push_back(w.steady[at]);
   }
   return times;
 }

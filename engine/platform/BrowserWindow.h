@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,14 @@ struct FrameTimes {
   std::vector<float> intervalsMs;
   /// Milliseconds each frame spent stepping the game and issuing its drawing.
   std::vector<float> workMs;
+  /// Milliseconds of that spent stepping the game alone (0 while paused).
+  std::vector<float> stepMs;
+  /// Heap allocations each frame made, stepping and drawing (when the program counts them:
+  /// engine/core/AllocationCount.h).
+  std::vector<uint32_t> allocations;
+  /// Whether each frame was steady: neither it nor the frame before created or destroyed an
+  /// object.
+  std::vector<bool> steady;
 };
 
 /// The game in a browser page (browser builds only): a WebGL 2 context on the page's canvas,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -41,6 +42,9 @@ struct GameWindow::Impl {
   Inspector inspector;
   TouchInput input;
   PixelBuffer captured;
+  std::string notice;
+  bool noticeIsFault = false;
+  bool reloadRequested = false;
   std::unique_ptr<SdlAudioDevice> sound;
   Audio* audio = nullptr;
 
@@ -50,6 +54,7 @@ struct GameWindow::Impl {
   void OnFinger(const SDL_TouchFingerEvent& finger, Uint32 type);
   Vec2 WindowPoints() const;
   Vec2 DrawablePixels() const;
+  void DrawNotice();
 };
 
 GameWindow::Impl::~Impl() {
@@ -149,8 +154,12 @@ bool GameWindow::Impl::PumpEvents() {
           input.SetWindowSize(WindowPoints());
         break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_F1 && !e.key.repeat && !ImGui::GetIO().WantTextInput)
+        if (e.key.repeat || ImGui::GetIO().WantTextInput)
+          break;
+        if (e.key.keysym.sym == SDLK_F1)
           inspector.visible = !inspector.visible;
+        if (e.key.keysym.sym == SDLK_F5)
+          reloadRequested = true;
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
@@ -162,6 +171,31 @@ bool GameWindow::Impl::PumpEvents() {
     }
   }
   return true;
+}
+
+void GameWindow::Impl::DrawNotice() {
+  if (notice.empty())
+    return;
+  // A band across the top of the window, over the game and its screens.
+  const ImGuiViewport* view = ImGui::GetMainViewport();
+  const float margin = 6;
+  const float width = view->WorkSize.x - 2 * margin;
+  ImGui::SetNextWindowPos(ImVec2(view->WorkPos.x + margin, view->WorkPos.y + margin));
+  ImGui::SetNextWindowSize(ImVec2(width, 0));
+  ImGui::SetNextWindowBgAlpha(0.85f);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, noticeIsFault ? ImVec4(0.45f, 0.05f, 0.05f, 1)
+                                                         : ImVec4(0.1f, 0.1f, 0.1f, 1));
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
+                                 ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_AlwaysAutoResize;
+  if (ImGui::Begin("##notice", nullptr, flags)) {
+    ImGui::PushTextWrapPos(width - margin);
+    ImGui::TextUnformatted(notice.c_str());
+    ImGui::PopTextWrapPos();
+  }
+  ImGui::End();
+  ImGui::PopStyleColor();
 }
 
 GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
@@ -228,9 +262,13 @@ bool GameWindow::StartSound(Audio& audio, std::string& error) {
 
 FrameStats GameWindow::Draw(Scene& scene, const ContentSource* content) {
   Impl& w = *impl_;
+  // The game's debug readouts show while the inspector is open, from the next frame on.
+  scene.debugView = w.inspector.visible;
   ImGui_ImplSDL2_NewFrame();
-  return w.painter->Draw(scene, content, w.WindowPoints(), w.DrawablePixels(), {},
-                         [&w, &scene] { w.inspector.Draw(scene); });
+  return w.painter->Draw(scene, content, w.WindowPoints(), w.DrawablePixels(), {}, [&w, &scene] {
+    w.inspector.Draw(scene);
+    w.DrawNotice();
+  });
 }
 
 PixelBuffer GameWindow::ReadBackBuffer() {
@@ -257,7 +295,16 @@ const PixelBuffer& GameWindow::Captured() const {
   return impl_->captured;
 }
 
-LoopEnd GameWindow::Run(Scene& scene, const ContentSource& content, const FrameStep& step,
+void GameWindow::SetNotice(std::string text, bool fault) {
+  impl_->notice = std::move(text);
+  impl_->noticeIsFault = fault;
+}
+
+bool GameWindow::TakeReloadRequest() {
+  return std::exchange(impl_->reloadRequested, false);
+}
+
+LoopEnd GameWindow::Run(const CurrentScene& current, const FrameStep& step,
                         const RunFinished& finished, const LoopSettings& settings) {
   Impl& w = *impl_;
   const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -271,7 +318,7 @@ LoopEnd GameWindow::Run(Scene& scene, const ContentSource& content, const FrameS
     const Uint64 start = SDL_GetPerformanceCounter();
     if (!w.PumpEvents())
       return LoopEnd::Closed;
-    const int target = scene.time.targetFrameRate;
+    const int target = current().scene->time.targetFrameRate;
     float dt = fixed ? *settings.fixedFrameDuration
                      : (previous == 0 ? 1.0f / static_cast<float>(target > 0 ? target : 60)
                                       : static_cast<float>((start - previous) / frequency));
@@ -286,7 +333,9 @@ LoopEnd GameWindow::Run(Scene& scene, const ContentSource& content, const FrameS
     if (w.audio)
       w.audio->Pump();
 
-    Draw(scene, &content);
+    // The step may have replaced the scene.
+    const LoopScene drawn = current();
+    Draw(*drawn.scene, drawn.content);
     ++framesDone;
     std::optional<LoopEnd> end;
     if (finished && finished()) {

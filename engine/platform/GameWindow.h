@@ -45,6 +45,12 @@ struct LoopSettings {
 /// Why the main loop ended.
 enum class LoopEnd { Closed, FramesDone, Finished };
 
+/// The scene the main loop steps and draws, and the content its texture files come from.
+struct LoopScene {
+  Scene* scene = nullptr;
+  const ContentSource* content = nullptr;
+};
+
 /// The game's window: an SDL2 window with an OpenGL 3.3 core context, the scene renderer, the
 /// UI drawn with Dear ImGui, touch and mouse input, sound, pausing when the app loses focus, and
 /// the debug inspector on F1. It is the only place that knows SDL, OpenGL and ImGui.
@@ -54,6 +60,9 @@ class GameWindow {
   using FrameStep = std::function<void(float dt, const std::vector<Touch>& touches)>;
   /// Whether the run is over.
   using RunFinished = std::function<bool()>;
+  /// The scene of the coming frame: asked for every frame, so the program may replace its scene
+  /// between frames (a content reload).
+  using CurrentScene = std::function<LoopScene()>;
 
   GameWindow();
   ~GameWindow();
@@ -64,17 +73,22 @@ class GameWindow {
   /// suitable GL.
   bool Open(const WindowSettings& settings, std::string& error);
 
+  /// Runs the main loop over the `current` scene until the window closes, `finished` says so
+  /// or the frames of `settings` are done: events, one game step (none while paused), drawing,
+  /// presenting, then waiting out the rest of the frame at the scene's target frame rate.
+  LoopEnd Run(const CurrentScene& current, const FrameStep& step, const RunFinished& finished,
+              const LoopSettings& settings);
+
+  /// A line shown over the top of the game until replaced (empty: none); `fault` shows it as
+  /// a fault.
+  void SetNotice(std::string text, bool fault);
+  /// Whether F5 (reload the content) was pressed since the last call.
+  bool TakeReloadRequest();
+
   /// Plays `audio` through the default sound output from now on, held still while the game is
   /// paused; the loop pumps it every frame. False, with `error` saying why, when there is no output
   /// (the game goes on silent).
   bool StartSound(Audio& audio, std::string& error);
-
-  /// Runs the main loop over `scene` until the window closes, `finished` says so or the frames
-  /// of `settings` are done: events, one game step (none while paused), drawing, presenting,
-  /// then waiting out the rest of the frame at the scene's target frame rate. `content` serves
-  /// the image files of textures.
-  LoopEnd Run(Scene& scene, const ContentSource& content, const FrameStep& step,
-              const RunFinished& finished, const LoopSettings& settings);
 
   /// Draws one frame of `scene` (scene, UI, inspector) into the back buffer without presenting;
   /// `content` serves texture files (none: they draw white).

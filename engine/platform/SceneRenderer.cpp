@@ -6,6 +6,7 @@
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -30,7 +31,8 @@ constexpr size_t kMeshDetails = static_cast<size_t>(MeshDetail::Coarse) + 1;
 // A round shape drawn smaller than this (its bounding sphere's diameter, in pixels) is drawn
 // coarse: its outline still looks round, with an eighth of the triangles.
 constexpr float kCoarseBelowPixels = 20;
-constexpr GLuint kModelLocation = 3;  // four vec4 columns, one per instance
+// Per instance: four vec4 columns of the model matrix, then the colour.
+constexpr GLuint kModelLocation = 3;
 // Outline widths are pixels of a screen this high.
 constexpr float kOutlineReferenceHeight = 1920;
 
@@ -65,14 +67,55 @@ struct GpuMesh {
   float radius = 0;  // of the sphere about the origin that holds every vertex
 };
 
+// How a surface is drawn, but for its colour, which every instance carries: meshes of one look
+// are drawn at once whatever their colours (characters painted apart, floors and walls).
+struct Look {
+  const Texture* texture = nullptr;
+  Vec2 textureScale{1};
+  Vec3 emission{0};
+  bool unlit = false;
+  float outlineWidth = 0;
+  Color outlineColor{0, 0, 0, 1};
+
+  explicit Look(const Material* m) {
+    if (!m)
+      return;
+    texture = m->mainTexture.get();
+    textureScale = m->mainTextureScale;
+    emission = Vec3(m->emission.r, m->emission.g, m->emission.b);
+    unlit = m->unlit;
+    outlineWidth = m->outlineWidth;
+    outlineColor = m->outlineColor;
+  }
+  // Outlines first, so that the outlined looks of one mesh lie side by side.
+  auto Key() const {
+    return std::make_tuple(outlineWidth, outlineColor.r, outlineColor.g, outlineColor.b,
+                           outlineColor.a, reinterpret_cast<uintptr_t>(texture), textureScale.x,
+                           textureScale.y, emission.x, emission.y, emission.z, unlit);
+  }
+  bool SameOutline(const Look& o) const {
+    return outlineWidth == o.outlineWidth && outlineColor.r == o.outlineColor.r &&
+           outlineColor.g == o.outlineColor.g && outlineColor.b == o.outlineColor.b &&
+           outlineColor.a == o.outlineColor.a;
+  }
+};
+
 struct MeshItem {
   PrimitiveMesh mesh = PrimitiveMesh::Box;
   MeshDetail detail = MeshDetail::Fine;
-  const Material* material = nullptr;
+  const Material* material = nullptr;  // the look of its group, colour aside
+  Look look{nullptr};
+  Color color{1, 1, 1, 1};
   bool receiveShadows = true;
   Mat4 model{1};
   float distance = 0;
   uint32_t order = 0;  // place in the list it was gathered into
+};
+
+// What each drawn mesh instance hands the shaders.
+struct Instance {
+  Mat4 model;
+  Color color;
 };
 
 struct FlatVertex {
@@ -116,13 +159,15 @@ bool MeshFirst(const MeshItem& a, const MeshItem& b) {
 bool MeshOrder(const MeshItem& a, const MeshItem& b) {
   if (!SameMesh(a, b))
     return MeshFirst(a, b);
-  if (a.material != b.material)
-    return std::less<const Material*>()(a.material, b.material);
+  const auto ka = a.look.Key();
+  const auto kb = b.look.Key();
+  if (ka != kb)
+    return ka < kb;
   return a.receiveShadows < b.receiveShadows;
 }
 
 bool SameGroup(const MeshItem& a, const MeshItem& b) {
-  return SameMesh(a, b) && a.material == b.material && a.receiveShadows == b.receiveShadows;
+  return SameMesh(a, b) && a.look.Key() == b.look.Key() && a.receiveShadows == b.receiveShadows;
 }
 
 Vec3 Rgb(Color c) {
@@ -142,9 +187,8 @@ struct SceneRenderer::Impl {
   GLuint flatDepthProgram = 0;
   GLuint outlineProgram = 0;
   struct {
-    GLint viewProjection, lightMatrix, textureScale, normalOffset, texture, shadowMap, color,
-        emission, unlit, shadowed, toLight, lightColor, ambient, shadowStrength, shadowTexel,
-        shadowKernel;
+    GLint viewProjection, lightMatrix, textureScale, normalOffset, texture, shadowMap, emission,
+        unlit, shadowed, toLight, lightColor, ambient, shadowStrength, shadowTexel, shadowKernel;
   } mesh{};
   GLint depthLightMatrix = -1;
   GLint flatViewProjection = -1;
@@ -165,7 +209,7 @@ struct SceneRenderer::Impl {
   std::vector<MeshItem> opaque;
   std::vector<MeshItem> transparent;
   std::vector<MeshItem> casters;
-  std::vector<Mat4> instances;
+  std::vector<Instance> instances;
   std::vector<FlatVertex> flatVertices;
   std::vector<FlatRange> flatRanges;
   std::vector<BlendedItem> blended;
@@ -234,9 +278,9 @@ void SceneRenderer::Impl::CreateMesh(PrimitiveMesh kind, MeshDetail detail) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, ByteOffset(6 * sizeof(float)));
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.name);
-  for (GLuint c = 0; c < 4; ++c) {
+  for (GLuint c = 0; c <= 4; ++c) {
     glEnableVertexAttribArray(kModelLocation + c);
-    glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
+    glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           ByteOffset(c * sizeof(Vec4)));
     glVertexAttribDivisor(kModelLocation + c, 1);
   }
@@ -260,11 +304,10 @@ void SceneRenderer::Impl::Create() {
              glGetUniformLocation(outlineProgram, "u_offset"),
              glGetUniformLocation(outlineProgram, "u_color")};
   auto at = [this](const char* name) { return glGetUniformLocation(meshProgram, name); };
-  mesh = {
-      at("u_viewProjection"), at("u_lightMatrix"),    at("u_textureScale"), at("u_normalOffset"),
-      at("u_texture"),        at("u_shadowMap"),      at("u_color"),        at("u_emission"),
-      at("u_unlit"),          at("u_shadowed"),       at("u_toLight"),      at("u_lightColor"),
-      at("u_ambient"),        at("u_shadowStrength"), at("u_shadowTexel"),  at("u_shadowKernel")};
+  mesh = {at("u_viewProjection"), at("u_lightMatrix"), at("u_textureScale"), at("u_normalOffset"),
+          at("u_texture"),        at("u_shadowMap"),   at("u_emission"),     at("u_unlit"),
+          at("u_shadowed"),       at("u_toLight"),     at("u_lightColor"),   at("u_ambient"),
+          at("u_shadowStrength"), at("u_shadowTexel"), at("u_shadowKernel")};
   depthLightMatrix = glGetUniformLocation(depthProgram, "u_lightMatrix");
   flatViewProjection = glGetUniformLocation(flatProgram, "u_viewProjection");
   flatTexture = glGetUniformLocation(flatProgram, "u_texture");
@@ -514,13 +557,13 @@ void SceneRenderer::Impl::MergeLooseRanges() {
 }
 
 void SceneRenderer::Impl::AddMesh(const MeshRenderer& m, Vec3 eye, float pixelsPerUnitAtOne) {
-  MeshItem item{m.mesh,
-                MeshDetail::Fine,
-                m.sharedMaterial.get(),
-                m.receiveShadows,
-                m.Owner().LocalToWorld(),
-                0,
-                0};
+  MeshItem item;
+  item.mesh = m.mesh;
+  item.material = m.sharedMaterial.get();
+  item.look = Look(item.material);
+  item.color = item.material ? item.material->color : Color{1, 1, 1, 1};
+  item.receiveShadows = m.receiveShadows;
+  item.model = m.Owner().LocalToWorld();
   item.distance = glm::length(Vec3(item.model[3]) - eye);
   // The shadow map's texels are about as fine as the screen's pixels at the arena, so the
   // shadow of a shape takes the detail of the shape.
@@ -594,11 +637,11 @@ void SceneRenderer::Impl::Gather(const Scene& scene, Vec3 eye, const Camera& cam
   instances.clear();
   for (const auto* list : {&opaque, &casters}) {
     for (const MeshItem& item : *list)
-      instances.push_back(item.model);
+      instances.push_back({item.model, item.color});
   }
   for (const BlendedItem& item : blended) {
     if (item.mesh)
-      instances.push_back(transparent[item.index].model);
+      instances.push_back({transparent[item.index].model, transparent[item.index].color});
   }
 }
 
@@ -651,9 +694,9 @@ Mat4 SceneRenderer::Impl::FitLight(const LightSetup& light, float& texelWorld) c
 void SceneRenderer::Impl::DrawInstances(const GpuMesh& g, size_t first, size_t count) {
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer.name);
-  for (GLuint c = 0; c < 4; ++c) {
-    glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Mat4),
-                          ByteOffset(first * sizeof(Mat4) + c * sizeof(Vec4)));
+  for (GLuint c = 0; c <= 4; ++c) {
+    glVertexAttribPointer(kModelLocation + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          ByteOffset(first * sizeof(Instance) + c * sizeof(Vec4)));
   }
   glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr,
                           static_cast<GLsizei>(count));
@@ -704,11 +747,13 @@ void SceneRenderer::Impl::DrawOutlines(const Mat4& viewProjection, PixelRect vie
   // number of pixels: only their rim shows around the shape in front of them.
   bool started = false;
   for (size_t i = 0; i < opaque.size();) {
+    // The outlined looks of one mesh lie side by side: one outline of theirs is one draw.
     size_t j = i;
-    while (j < opaque.size() && SameGroup(opaque[j], opaque[i]))
+    while (j < opaque.size() && SameMesh(opaque[j], opaque[i]) &&
+           opaque[j].look.SameOutline(opaque[i].look))
       ++j;
-    const Material* material = opaque[i].material;
-    if (material && material->outlineWidth > 0) {
+    const Look& look = opaque[i].look;
+    if (look.outlineWidth > 0) {
       if (!started) {
         glUseProgram(outlineProgram);
         glUniformMatrix4fv(outline.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -717,10 +762,10 @@ void SceneRenderer::Impl::DrawOutlines(const Mat4& viewProjection, PixelRect vie
       }
       // The width is given in pixels of the reference screen's height.
       const float pixels =
-          material->outlineWidth * static_cast<float>(viewport.height) / kOutlineReferenceHeight;
+          look.outlineWidth * static_cast<float>(viewport.height) / kOutlineReferenceHeight;
       glUniform2f(outline.offset, 2 * pixels / static_cast<float>(viewport.width),
                   2 * pixels / static_cast<float>(viewport.height));
-      const Color c = material->outlineColor;
+      const Color c = look.outlineColor;
       glUniform4f(outline.color, c.r, c.g, c.b, c.a);
       DrawInstances(Mesh(opaque[i]), i, j - i);
     }
@@ -731,10 +776,8 @@ void SceneRenderer::Impl::DrawOutlines(const Mat4& viewProjection, PixelRect vie
 }
 
 void SceneRenderer::Impl::UseMaterial(const Material* material, bool receiveShadows) {
-  const Color color = material ? material->color : Color{};
   const Color emission = material ? material->emission : Color{0, 0, 0, 1};
   const Vec2 scale = material ? material->mainTextureScale : Vec2(1);
-  glUniform4f(mesh.color, color.r, color.g, color.b, color.a);
   glUniform3f(mesh.emission, emission.r, emission.g, emission.b);
   glUniform1i(mesh.unlit, material && material->unlit ? 1 : 0);
   glUniform1i(mesh.shadowed, receiveShadows && shadowsOn ? 1 : 0);
@@ -787,7 +830,7 @@ FrameStats SceneRenderer::Render(const Scene& scene, PixelRect viewport,
   // Pixels per world unit across the view, one unit in front of the camera.
   const float pixelsPerUnitAtOne = static_cast<float>(viewport.height) * 0.5f * projection[1][1];
   r.Gather(scene, eye, *camera, pixelsPerUnitAtOne);
-  r.instanceBuffer.Upload(r.instances.data(), r.instances.size() * sizeof(Mat4));
+  r.instanceBuffer.Upload(r.instances.data(), r.instances.size() * sizeof(Instance));
   r.flatBuffer.Upload(r.flatVertices.data(), r.flatVertices.size() * sizeof(FlatVertex));
 
   // Without a light in the scene, surfaces are lit by a soft default sun that casts no shadow.

@@ -21,6 +21,9 @@ namespace {
 constexpr float kFontReferenceSize = 64;
 // The font atlas is rebuilt when the on-screen size of those letters changes by more than this.
 constexpr float kFontRebuildRatio = 1.1f;
+// The display face (big bold texts) is rasterised this many times larger, for Latin letters
+// only, which keeps the atlas small.
+constexpr float kDisplayScale = 2.5f;
 
 }  // namespace
 
@@ -99,16 +102,20 @@ void ScreenPainter::BuildFonts(float pixels) {
   ImFontConfig config;
   config.OversampleH = 1;
   config.OversampleV = 1;
-  auto load = [&](const char* file) -> ImFont* {
+  auto load = [&](const char* file, float size, const ImWchar* glyphs) -> ImFont* {
     const std::string path = fontDir_ + "/" + file;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
       return nullptr;
-    return io.Fonts->AddFontFromFileTTF(path.c_str(), pixels, &config,
-                                        io.Fonts->GetGlyphRangesCyrillic());
+    return io.Fonts->AddFontFromFileTTF(path.c_str(), size, &config, glyphs);
   };
-  fonts_.regular = load("DejaVuSans.ttf");
-  fonts_.bold = load("DejaVuSans-Bold.ttf");
+  const ImWchar* cyrillic = io.Fonts->GetGlyphRangesCyrillic();
+  fonts_ = UiFonts{};
+  fonts_.regular = load("DejaVuSans.ttf", pixels, cyrillic);
+  fonts_.bold = load("DejaVuSans-Bold.ttf", pixels, cyrillic);
+  fonts_.display =
+      load("DejaVuSans-Bold.ttf", pixels * kDisplayScale, io.Fonts->GetGlyphRangesDefault());
+  fonts_.boldPixels = pixels;
   if (!fonts_.bold || !fonts_.regular) {
     if (fontPixels_ == 0)
       Log::Error("the DejaVu Sans fonts are missing from " + fontDir_ +

@@ -72,6 +72,7 @@ layout(location = 3) in vec4 a_model0;
 layout(location = 4) in vec4 a_model1;
 layout(location = 5) in vec4 a_model2;
 layout(location = 6) in vec4 a_model3;
+layout(location = 7) in vec4 a_color;
 uniform mat4 u_viewProjection;
 uniform mat4 u_lightMatrix;
 uniform vec2 u_textureScale;
@@ -79,7 +80,9 @@ uniform float u_normalOffset;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_lightPosition;
+out vec4 v_color;
 void main() {
+  v_color = a_color;
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 world = model * vec4(a_position, 1.0);
   v_normal = normalize(transpose(inverse(mat3(model))) * a_normal);
@@ -96,9 +99,9 @@ precision highp sampler2DShadow;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_lightPosition;
+in vec4 v_color;
 uniform sampler2D u_texture;
 uniform sampler2DShadow u_shadowMap;
-uniform vec4 u_color;
 uniform vec3 u_emission;
 uniform int u_unlit;
 uniform int u_shadowed;
@@ -125,7 +128,7 @@ float Shadow() {
 }
 
 void main() {
-  vec4 base = u_color * texture(u_texture, v_uv);
+  vec4 base = v_color * texture(u_texture, v_uv);
   if (u_unlit != 0) {
     o_color = base;
     return;
@@ -196,8 +199,9 @@ uniform vec2 u_offset;  // the outline's width across the screen, in clip units
 void main() {
   mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
   vec4 clip = u_viewProjection * (model * vec4(a_position, 1.0));
-  vec3 normal = transpose(inverse(mat3(model))) * a_normal;
-  vec2 across = (u_viewProjection * vec4(normal, 0.0)).xy;
+  // Which way the rim goes matters, not by how much the surface turns: the model matrix turns
+  // the normal well enough without its inverse.
+  vec2 across = (u_viewProjection * vec4(mat3(model) * a_normal, 0.0)).xy;
   float length2 = dot(across, across);
   if (length2 > 1e-12)
     clip.xy += across * inversesqrt(length2) * u_offset * clip.w;

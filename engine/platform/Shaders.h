@@ -13,7 +13,7 @@ const char* ShaderVersionLine();
 unsigned CompileProgram(const char* name, const std::string& vertexBody,
                         const std::string& fragmentBody);
 
-/// Lit primitive meshes, drawn instanced: one model matrix per instance.
+/// Lit primitive meshes, drawn instanced: a model matrix and a colour per instance.
 extern const char* const kMeshVertexShader;
 extern const char* const kMeshFragmentShader;
 /// Depth of shadow casters seen from the light, instanced like the meshes.

@@ -22,6 +22,8 @@ namespace {
 
 // How much darker an image looks while its button is held.
 constexpr float kPressedShade = 0.8f;
+// Bold letters this many times the bold face's size or more are drawn from the display face.
+constexpr float kDisplayFrom = 1.4f;
 
 ImU32 ToImColor(Color c) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
@@ -103,10 +105,13 @@ void UiPainter::Paint(const Scene& scene, ImDrawList& list, const ScreenFit& fit
         list.AddRectFilled(topLeft, bottomRight, ToImColor(color));
       }
     } else if (const auto* text = dynamic_cast<const Text*>(element)) {
+      const float size = text->fontSize * fit.scale;
       ImFont* font = text->bold && fonts_.bold ? fonts_.bold : fonts_.regular;
+      // Letters well above the bold face's size would be blurred by scaling it up.
+      if (text->bold && fonts_.display && size > fonts_.boldPixels * kDisplayFrom)
+        font = fonts_.display;
       if (!font || text->text.empty())
         continue;
-      const float size = text->fontSize * fit.scale;
       const Rect rect = text->ScreenRect();
       const ImVec2 topLeft = toList(Vec2(rect.min.x, rect.Max().y));
       const ImVec2 bottomRight = toList(Vec2(rect.Max().x, rect.min.y));

@@ -19,6 +19,10 @@ class TextureCache;
 struct UiFonts {
   ImFont* regular = nullptr;
   ImFont* bold = nullptr;
+  /// The bold face rasterised large, for big texts (a countdown, a title) to stay crisp.
+  ImFont* display = nullptr;
+  /// Letter height in window pixels at which `bold` was rasterised.
+  float boldPixels = 0;
 };
 
 /// Draws the shown UI elements of a scene (canvases by sort order, elements in hierarchy

@@ -140,9 +140,9 @@ void AI_Player::OnLaunchNewBullet(WeaponCharge* bullet) {
   // The launch is heard by the charge table's numbering already (_allBullets).
   if (!bullet || !isDangerBullet(*bullet))
     return;
-  const engine::Ref<WeaponCharge> seen(bullet);
-  if (std::find(_dangerBullets.begin(), _dangerBullets.end(), seen) == _dangerBullets.end())
-    _dangerBullets.push_back(seen);
+  if (std::none_of(_dangerBullets.begin(), _dangerBullets.end(),
+                   [bullet](const engine::Ref<WeaponCharge>& known) { return known == bullet; }))
+    _dangerBullets.emplace_back(bullet);
   Dodge(bullet->Owner());
 }
 

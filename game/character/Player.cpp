@@ -67,7 +67,6 @@ void Player::Describe(engine::TypeBuilder<Player>& t) {
 // Creation and the frame tick -------------------------------------------------------------------
 
 void Player::Awake() {
-  groundHits_.reserve(8);  // the ground ray's storage, taken at creation
   rb_ = Owner().GetComponent<engine::Rigidbody>();
   RespawnSkin({});
   isImmortal_ = false;
@@ -139,14 +138,9 @@ void Player::Stop() {
 }
 
 bool Player::isGrounded() const {
-  engine::Physics::RaycastNonAlloc(GetScene(), Owner().Position(), -engine::kUp,
-                                   height + kGroundRayExtra, groundHits_);
-  const bool grounded =
-      std::any_of(groundHits_.begin(), groundHits_.end(), [](const engine::RaycastHit& hit) {
-        return hit.collider && hit.collider->Owner().tag == GameTags::Ground;
-      });
-  groundHits_.clear();  // keeps the storage, not the pointers
-  return grounded;
+  // Only the ground is tested: the ray does not walk the rest of the world.
+  return engine::Physics::RayHitsTagged(GetScene(), Owner().Position(), -engine::kUp,
+                                        height + kGroundRayExtra, GameTags::Ground);
 }
 
 // Balance, hits and standing up -----------------------------------------------------------------

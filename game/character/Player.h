@@ -187,7 +187,5 @@ class Player : public engine::Component {
   State state_ = State::Moving;
   engine::Ref<engine::Rigidbody> rb_;
   engine::Ref<engine::Animator> animator_;
-  // Storage of the ground ray's hits, kept empty between calls so the frame allocates nothing.
-  mutable std::vector<engine::RaycastHit> groundHits_;
   std::vector<engine::Rigidbody*> bodies_;  // ReturnBalance's look over the bodies
 };

@@ -99,6 +99,11 @@ void WeaponCharge::Touch(const engine::SceneObject& colliderObject,
     return;
   }
   // A limb or a skin part counts as the character it belongs to.
-  if (Player* player = side.GetComponentInParent<Player>())
-    player->Kill();
+  Player* player = side.GetComponentInParent<Player>();
+  if (!player)
+    return;
+  const bool wasDead = player->isDead();
+  player->Kill();
+  if (!wasDead && player->isDead() && OnKill.HasSubscribers())
+    OnKill.Raise(this, player);
 }

@@ -22,6 +22,7 @@ class SceneObject;
 }  // namespace engine
 
 class ChargeTable;
+class Player;
 
 /// How a charge goes away at the end of its removal.
 enum class RemoveType { Disable = 0, Destroy = 1 };
@@ -33,6 +34,8 @@ class WeaponCharge : public engine::Component, public IEventSignalPoint {
  public:
   /// Raised with each charge on its first frame, once its flight is set.
   static inline engine::Event<WeaponCharge*> OnLaunchBullet;
+  /// Raised when a charge's touch kills a character, after the character's OnDead.
+  static inline engine::Event<WeaponCharge*, Player*> OnKill;
 
   /// Start the removal by itself on the first frame.
   bool autoDestroy = true;

@@ -1,10 +1,13 @@
 #include "game/hud/HudTypes.h"
 
 #include "engine/content/TypeBuilder.h"
+#include "game/hud/DebugOverlay.h"
 #include "game/hud/FPSshower.h"
 #include "game/hud/HitFeedback.h"
+#include "game/hud/MatchResultUI.h"
 #include "game/hud/PlayerUI.h"
 #include "game/hud/PlayersUIController.h"
+#include "game/hud/PopIn.h"
 #include "game/hud/ProgressNotice.h"
 #include "game/hud/TimerUI.h"
 
@@ -15,5 +18,8 @@ void RegisterHudTypes() {
   r.Register<HitFeedback>("HitFeedback");
   r.Register<PlayerUI>("PlayerUI");
   r.Register<PlayersUIController>("PlayersUIController");
+  r.Register<MatchResultUI>("MatchResultUI");
+  r.Register<PopIn>("PopIn");
+  r.Register<DebugOverlay>("DebugOverlay");
   r.Register<ProgressNotice>("ProgressNotice");
 }

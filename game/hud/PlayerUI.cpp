@@ -19,7 +19,13 @@ void PlayerUI::UpdateUI() {
     flag_img->sprite = p && p->info ? p->info->flag : nullptr;
 }
 
+void PlayerUI::ShowAsLocal(bool local) {
+  if (localMark && localMark->ActiveSelf() != local)
+    localMark->SetActive(local);
+}
+
 void PlayerUI::Describe(engine::TypeBuilder<PlayerUI>& t) {
   t.Field("name_txt", &PlayerUI::name_txt);
   t.Field("flag_img", &PlayerUI::flag_img);
+  t.Field("localMark", &PlayerUI::localMark);
 }

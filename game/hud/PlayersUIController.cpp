@@ -5,6 +5,7 @@
 #include "engine/ui/ReferenceScreen.h"
 #include "engine/ui/UIElement.h"
 #include "game/character/Player.h"
+#include "game/match/Game.h"
 
 void PlayersUIController::Start() {
   if (!_cam)
@@ -68,12 +69,21 @@ void PlayersUIController::UpdateUIList() {
 }
 
 void PlayersUIController::Update() {
+  const Game* game = Game::Instance();
+  const Player* local = game ? game->localPlayer() : nullptr;
   bool needsCleaning = false;
   for (const auto& tag : uiList) {
     Player* player = tag ? tag->player() : nullptr;
     if (!player) {
       needsCleaning = true;
       continue;
+    }
+    // The local player's tag looks its own and is drawn over the others.
+    tag->ShowAsLocal(player == local);
+    if (player == local) {
+      const engine::SceneObject* parent = tag->Owner().Parent();
+      if (parent && parent->Children().back() != &tag->Owner())
+        tag->Owner().SetAsLastSibling();
     }
     if (_cam) {
       const engine::Vec3 p =

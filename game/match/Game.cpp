@@ -18,11 +18,13 @@ void Raise(const std::shared_ptr<Brenvik::Events::VoidEvent>& channel) {
     channel->Raise();
 }
 
-// Whole seconds, rounded up; a value just below zero shows 0, never -0.
-std::string CeilingText(float seconds) {
-  double whole = std::ceil(static_cast<double>(seconds));
-  if (whole == 0)
-    whole = 0;
+// Whole seconds, rounded up; a value just below zero gives 0, never -0.
+double CeilingSeconds(float seconds) {
+  const double whole = std::ceil(static_cast<double>(seconds));
+  return whole == 0 ? 0 : whole;
+}
+
+std::string WholeNumberText(double whole) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.0f", whole);
   return buf;
@@ -202,6 +204,7 @@ void Game::StartGame() {
     RedrawCannonsLine();
   levelTimeLeft_ = levelData->time;
   RespawnPlayers();
+  shownLevelTimeText_ = nullptr;  // written afresh, whatever it showed before
   ShowLevelTimeLeft();
   Player::OnDead.Subscribe(this, &Game::OnPlayerIsDead);
   ++deathSubscriptions_;
@@ -342,8 +345,15 @@ void Game::UpdateStaticUI() {
 }
 
 void Game::ShowLevelTimeLeft() {
-  if (levelTimeLeft_txt)
-    levelTimeLeft_txt->text = CeilingText(levelTimeLeft_);
+  if (!levelTimeLeft_txt)
+    return;
+  // The timer ticks every frame but its number changes once a second; formatting is the cost.
+  const double seconds = CeilingSeconds(levelTimeLeft_);
+  if (seconds == shownLevelSeconds_ && levelTimeLeft_txt == shownLevelTimeText_)
+    return;
+  shownLevelSeconds_ = seconds;
+  shownLevelTimeText_ = levelTimeLeft_txt;
+  levelTimeLeft_txt->text = WholeNumberText(seconds);
 }
 
 bool Game::IsLocalPlayerAlive() const {

@@ -128,6 +128,8 @@ class Game : public engine::Component {
   const std::vector<engine::Ref<Player>>& enemies() const { return enemies_; }
   /// The current match state.
   GameState state() const { return state_; }
+  /// The result of the match that has ended and whose end step has not run yet, or none.
+  std::optional<GameResult> pendingResult() const { return pendingResult_; }
   /// The progress record shared by the whole program run, or nullptr before the first load.
   static const PlayerProgress* playerProgress() { return playerProgress_.get(); }
   /// Drops the program-wide progress record, so the next load or save starts from a new
@@ -231,6 +233,9 @@ class Game : public engine::Component {
   int currentLevelId_ = 0;
   int localPlayerSkin_ = -1;
   float levelTimeLeft_ = 0;
+  // The number the level timer's text shows and the text it was written to.
+  double shownLevelSeconds_ = 0;
+  engine::Ref<engine::Text> shownLevelTimeText_;
   engine::Ref<Level> currentLevel_;
   engine::Ref<Player> localPlayer_;
   std::vector<engine::Ref<Player>> enemies_;

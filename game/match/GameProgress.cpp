@@ -12,18 +12,27 @@ constexpr const char* kSkinKey = "progress_skin";
 constexpr const char* kNewSkinKey = "progress_isNewSkin";
 }  // namespace
 
+void PlayerProgress::ReadFrom(const engine::PrefsStore& store) {
+  if (store.HasKey(kLevelKey))
+    currentLevel = store.GetInt(kLevelKey);
+  if (store.HasKey(kSkinKey))
+    currentSkin = store.GetInt(kSkinKey);
+  if (store.HasKey(kNewSkinKey))
+    isNewSkin = store.GetInt(kNewSkinKey) > 0;
+}
+
+void PlayerProgress::WriteTo(engine::PrefsStore& store) const {
+  store.SetInt(kLevelKey, currentLevel);
+  store.SetInt(kSkinKey, currentSkin);
+  store.SetInt(kNewSkinKey, isNewSkin ? 1 : 0);
+}
+
 void Game::LoadProgress() {
   if (!playerProgress_)
     playerProgress_ = std::make_unique<PlayerProgress>();
   PlayerProgress& progress = *playerProgress_;
-  if (const engine::PrefsStore* prefs = GetScene().prefs) {
-    if (prefs->HasKey(kLevelKey))
-      progress.currentLevel = prefs->GetInt(kLevelKey);
-    if (prefs->HasKey(kSkinKey))
-      progress.currentSkin = prefs->GetInt(kSkinKey);
-    if (prefs->HasKey(kNewSkinKey))
-      progress.isNewSkin = prefs->GetInt(kNewSkinKey) > 0;
-  }
+  if (const engine::PrefsStore* prefs = GetScene().prefs)
+    progress.ReadFrom(*prefs);
   currentLevelId_ = progress.currentLevel;
   localPlayerSkin_ = progress.currentSkin;
   engine::Log::Info("load skin id: " + std::to_string(progress.currentSkin));
@@ -39,9 +48,7 @@ void Game::SaveProgress() {
   engine::PrefsStore* prefs = GetScene().prefs;
   if (!prefs)
     return;
-  prefs->SetInt(kLevelKey, progress.currentLevel);
-  prefs->SetInt(kSkinKey, progress.currentSkin);
-  prefs->SetInt(kNewSkinKey, progress.isNewSkin ? 1 : 0);
+  progress.WriteTo(*prefs);
   // A save that fails does not stop the game: the store logs why and keeps the values for the
   // next save, the HUD's ProgressNotice tells the player, and the runner's report and exit
   // status say so.

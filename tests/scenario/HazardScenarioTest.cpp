@@ -27,10 +27,11 @@ std::string ContentWithAMinuteLongFirstLevel(const TempDir& dir) {
     for (auto& component : object["components"]) {
       if (component["type"] != "Game")
         continue;
-      component["OnStartGame"] = nlohmann::json::array({{{"object", object["name"]},
-                                                         {"component", "Game"},
-                                                         {"method", "EnableImmortal"},
-                                                         {"arg", true}}});
+      // Added to the scene's own bindings of that moment, which start the enemies' AI.
+      component["OnStartGame"].push_back({{"object", object["name"]},
+                                          {"component", "Game"},
+                                          {"method", "EnableImmortal"},
+                                          {"arg", true}});
     }
   }
   std::ofstream(scene) << json.dump(2);

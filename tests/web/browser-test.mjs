@@ -4,17 +4,19 @@
 // the page is installable (a valid manifest, its icons, a service worker controlling it); a
 // tap on Play starts a match; hiding, freezing or leaving the page pauses it and a touch
 // resumes it; a swipe reaches the game as one finger (and moves the local player once it is a
-// physics body), and so does a mouse drag; the frame times the page measured are printed; a
+// physics body), and so does a mouse drag; the frame times the page measured are printed, with
+// the game's own step and the heap allocations of steady frames, which the page counts; a
 // screenshot shows real content; a win (through the page's test hook) is kept across a reload;
-// the page writes its seed in its console and ?seed=N plays that seed's roster again; the
-// page's sound waits for the first touch, the phone vibrates when the local player dies and
-// when a match is won, and the menu's switch silences both, kept under a key of its own.
-// Offline, a reload starts from the cache (its time is printed) and plays a match; a new build
-// at the same address replaces the cached one on the next visits, keeping the progress, and a
-// build the server holds only half of changes nothing. With emulated safe-area insets the Play
-// button and the HUD's texts lie inside the safe area; a phone held sideways shows the notice
-// over the paused game, and a desktop browser does not. Prints one line per check and a
-// closing "N passed, N failed" line; exits 1 when a check fails.
+// the result screen offers the visit's replay as a small download, which ?replay= plays again
+// to the same state hashes; the page's sound waits for the first touch, the phone vibrates when
+// the local player dies and when a match is won, and the menu's switch silences both, kept
+// under a key of its own; the page writes its seed in its console and ?seed=N plays that seed's
+// roster again. Offline, a reload starts from the cache (its time is printed) and plays a match;
+// a new build at the same address replaces the cached one on the next visits, keeping the
+// progress, and a build the server holds only half of changes nothing. With emulated safe-area
+// insets the Play button and the HUD's texts lie inside the safe area; a phone held sideways
+// shows the notice over the paused game, and a desktop browser does not. Prints one line per
+// check and a closing "N passed, N failed" line; exits 1 when a check fails.
 //
 // Usage: node browser-test.mjs SITE_DIR   (REPO/build/web/site)
 import { execFileSync, spawn } from 'node:child_process';
@@ -170,6 +172,50 @@ function inside(rect, page, insets) {
   const [x, y, w, h] = rect;
   return x >= insets.left - 0.5 && y >= insets.top - 0.5 &&
     x + w <= page.width - insets.right + 0.5 && y + h <= page.height - insets.bottom + 0.5;
+}
+
+// The visit's replay, offered in a corner of the result screen (shown now), clear of the Play
+// button: downloads it and returns its text ('' when none was offered).
+async function downloadVisitReplay(page, until) {
+  const offered = await until(() => getComputedStyle(document.getElementById('replay')).display !==
+    'none', 'the replay link');
+  const s = await page.evaluate(() => window.arenaState());
+  const link = await page.evaluate(() => {
+    const r = document.getElementById('replay').getBoundingClientRect();
+    return [r.x, r.y, r.width, r.height];
+  });
+  const playAgain = s.screen.buttons.find((b) => b.object === 'PlayButton');
+  const overlaps = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] &&
+    b[1] < a[1] + a[3];
+  let replayText = '';
+  let replayName = '';
+  if (offered) {
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#replay')]);
+    const file = path.join(artifacts, 'visit.replay');
+    await download.saveAs(file);
+    replayText = fs.readFileSync(file, 'utf8');
+    replayName = download.suggestedFilename();
+  }
+  check(offered && link[3] < 40 && !!playAgain && !overlaps(link, playAgain.rect) &&
+    /^arena-replay 1\n/.test(replayText) && /\nnow win\n/.test(replayText) &&
+    /\nmatch 1 win [0-9a-f]{16}\n/.test(replayText) && /\nend \d+ [0-9a-f]{16}\n$/.test(replayText),
+  'the result screen offers the visit\'s replay as a small download clear of Play',
+  `${replayName}, ${replayText.length} bytes, link ${link.map(Math.round)}`);
+  return replayText;
+}
+
+// The page's own build plays a visit's replay again, frame for frame (the replay is put on the
+// site, where the page may fetch it); the page is left on a fresh game.
+async function replayInThePage(page, url, until, replayText) {
+  fs.writeFileSync(path.join(served, 'visit.replay'), replayText);
+  await page.goto(`${url}?replay=visit.replay`);
+  const replayed = await until(() => window.arenaState && window.arenaState()?.replay?.over,
+    'the replay to be played', 240000);
+  const s = await page.evaluate(() => window.arenaState());
+  check(replayed && s.replay.reproduced, '?replay= plays the visit again to the same state hashes',
+    s.replay?.verdict ?? 'not over');
+  await page.goto(`${url}?test`);
+  await until(() => window.arenaState && window.arenaState() !== null, 'the game again', 60000);
 }
 
 async function main() {
@@ -449,6 +495,22 @@ async function main() {
       `max ${Math.max(...intervals).toFixed(2)} ms; work in the frame mean ` +
       `${(work.reduce((a, b) => a + b, 0) / work.length).toFixed(2)} ms, 95th ` +
       `${percentile(work, 0.95).toFixed(2)} ms`);
+    // The game's own step, and the heap allocations of steady frames (neither they nor the
+    // frame before created or destroyed an object), as the page counts them.
+    const step = times.stepMs.slice(-drawn);
+    const allocations = times.allocations.slice(-drawn);
+    const steady = times.steady.slice(-drawn);
+    const steadyAllocations = allocations.filter((_, i) => steady[i]);
+    const perSteadyFrame = steadyAllocations.reduce((a, b) => a + b, 0) /
+      Math.max(1, steadyAllocations.length);
+    console.log(`  the game's step in the frame: mean ` +
+      `${(step.reduce((a, b) => a + b, 0) / step.length).toFixed(2)} ms, 95th ` +
+      `${percentile(step, 0.95).toFixed(2)} ms; heap allocations per steady frame ` +
+      `${perSteadyFrame.toFixed(2)} over ${steadyAllocations.length} steady frames`);
+    check(steadyAllocations.length >= drawn / 2 &&
+      allocations.every((n) => Number.isInteger(n) && n >= 0),
+    'the page counts the heap allocations of its frames',
+    `${steadyAllocations.length} of ${drawn} frames steady`);
     console.log(fps >= 57 ? '  the page holds 60 fps' :
       '  the page stays below 60 fps here: headless chromium draws WebGL and composites the page ' +
       'with SwiftShader on the CPU, and the work in the frame includes waiting for that drawing ' +
@@ -471,6 +533,8 @@ async function main() {
     const wonBuzz = await page.evaluate(() => window.arenaVibrations);
     check(JSON.stringify(wonBuzz.at(-1)) === '[40,60,80]', 'the phone vibrates for the win',
       JSON.stringify(wonBuzz));
+
+    const replayText = await downloadVisitReplay(page, until);
     await page.unroute('**/arena.data');
     await page.reload();
     await until(() => window.arenaState && window.arenaState() !== null, 'the reloaded game', 60000);
@@ -521,6 +585,8 @@ async function main() {
     check(s.seed === firstSeed && seedLines[seedLines.length - 1] === firstSeed &&
       rosterOf(s).join() === firstRoster.join(), '?seed=N plays that seed\'s roster again',
     `seed ${s.seed}: ${rosterOf(s).join(', ')} against ${firstRoster.join(', ')}`);
+
+    await replayInThePage(page, url, until, replayText);
 
     const running = () => until(() => window.arenaState && window.arenaState() !== null &&
       window.arenaState().screen.buttons.some((b) => b.object === 'PlayButton'), 'the menu', 60000);

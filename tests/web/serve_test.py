@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """web/serve.py against hostile clients and bad options, on loopback: paths that are not files
-of the site, slow and idle clients under a low descriptor limit, ports it cannot listen on."""
+of the site, slow and idle clients under a low descriptor limit, ports it cannot listen on, a
+site built by another user; and the compressed copies the build makes for it."""
 import gzip
 import http.client
 import os
@@ -17,20 +18,33 @@ import unittest
 
 WEB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web")
 SERVE = os.path.join(WEB, "serve.py")
+sys.path.insert(0, WEB)
+import finish_site  # noqa: E402
 
 
 class Server:
     """serve.py on a free loopback port, its log in a file."""
 
-    def __init__(self, site, *options, descriptors=None):
+    def __init__(self, site, *options, descriptors=None, user=None):
         self.log = tempfile.TemporaryFile(mode="w+")
 
-        def limit():
-            resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+        def before_start():
+            if descriptors:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+            if user is not None:
+                os.setgid(user)
+                os.setuid(user)
 
+        program = [sys.executable, SERVE]
+        self.copy = None
+        if user is not None:
+            # Another user may reach neither this checkout nor this interpreter.
+            self.copy = tempfile.TemporaryDirectory()
+            os.chmod(self.copy.name, 0o755)
+            program = ["/usr/bin/python3", shutil.copy(SERVE, self.copy.name)]
         self.process = subprocess.Popen(
-            [sys.executable, SERVE, site, "--port", "0", *options], stdout=subprocess.PIPE,
-            stderr=self.log, text=True, preexec_fn=limit if descriptors else None)
+            [*program, site, "--port", "0", *options], stdout=subprocess.PIPE,
+            stderr=self.log, text=True, preexec_fn=before_start)
         line = self.process.stdout.readline()
         self.port = int(re.search(r":(\d+)/", line).group(1))
 
@@ -59,6 +73,8 @@ class Server:
         self.log.seek(0)
         log = self.log.read()
         self.log.close()
+        if self.copy:
+            self.copy.cleanup()
         return log
 
 
@@ -264,6 +280,52 @@ class HttpsTest(unittest.TestCase):
                 self.assertTrue(closed_by_peer(silent, 5), "a handshake that never comes")
                 silent.close()
                 self.assertEqual(server.get("/", tls=trusting)[0], 200)
+            finally:
+                log = server.stop()
+            self.assertNotIn("Traceback", log)
+
+
+class SiteOfAnotherUserTest(unittest.TestCase):
+    """A site copied to a host and served by a user other than the one who built it."""
+
+    def test_copies_are_as_readable_as_their_files(self):
+        with tempfile.TemporaryDirectory() as site:
+            path = os.path.join(site, "arena.wasm")
+            with open(path, "wb") as f:
+                f.write(b"\0asm" * 1000)
+            os.chmod(path, 0o644)
+            kept = os.umask(0o077)  # what a builder's private umask (and brotli) would give
+            try:
+                finish_site.compress(site)
+            finally:
+                os.umask(kept)
+            copies = [name for name in os.listdir(site) if name.endswith((".gz", ".br"))]
+            self.assertIn("arena.wasm.gz", copies)
+            for name in copies:
+                with self.subTest(copy=name):
+                    self.assertEqual(os.stat(os.path.join(site, name)).st_mode & 0o777, 0o644)
+
+    def test_a_copy_it_cannot_read_gives_way_to_the_next_form(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.chmod(root, 0o755)
+            files = {"index.html": (b"<p>home", 0o644), "arena.wasm": (b"\0asm", 0o644),
+                     "arena.wasm.br": (b"br", 0o600),
+                     "arena.wasm.gz": (gzip.compress(b"\0asm", mtime=0), 0o644)}
+            for name, (body, mode) in files.items():
+                with open(os.path.join(root, name), "wb") as f:
+                    f.write(body)
+                os.chmod(os.path.join(root, name), mode)
+            # Root reads every file: it serves as nobody, whom the builder's mode shuts out.
+            if os.geteuid() == 0:
+                server = Server(root, user=65534)
+            else:
+                os.chmod(os.path.join(root, "arena.wasm.br"), 0)
+                server = Server(root)
+            try:
+                status, headers, body = server.get("/arena.wasm",
+                                                   headers={"Accept-Encoding": "br, gzip"})
+                self.assertEqual((status, headers.get("Content-Encoding"), body),
+                                 (200, "gzip", files["arena.wasm.gz"][0]))
             finally:
                 log = server.stop()
             self.assertNotIn("Traceback", log)

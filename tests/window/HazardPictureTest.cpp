@@ -19,6 +19,7 @@
 namespace {
 
 using arena::testing::Describe;
+using arena::testing::Join;
 using arena::testing::LoadedScene;
 using arena::testing::Picture;
 using engine::Color;
@@ -41,13 +42,6 @@ float Luminance(Color c) {
 // How much redder than green and blue a colour is.
 float Redness(Color c) {
   return c.r - std::max(c.g, c.b);
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines)
-    out += l + "\n";
-  return out;
 }
 
 class HazardPicture : public arena::testing::WindowTest {

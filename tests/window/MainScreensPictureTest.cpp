@@ -14,6 +14,7 @@
 
 namespace {
 
+using arena::testing::Join;
 using arena::testing::LoadedScene;
 using arena::testing::Near;
 using arena::testing::Picture;
@@ -71,13 +72,6 @@ std::vector<std::string> Faults(const Picture& picture, LoadedScene& scene,
     }
   }
   return faults;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines)
-    out += l + "\n";
-  return out;
 }
 
 class MainScreensPicture : public arena::testing::WindowTest {

@@ -17,6 +17,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/ai/AI_Player.h"
 #include "game/character/Player.h"
 #include "game/character/PlayerSkin.h"
 #include "game/hazards/CannonSpawner.h"
@@ -209,6 +210,44 @@ TEST_F(MainScreens, CountDownAndFollowEveryCharacterWithANameTag) {
   EXPECT_EQ(names, expected);
   StepSeconds(2);
   EXPECT_EQ(Text("Canvas/Countdown"), "GO");
+}
+
+TEST_F(MainScreens, HoldTheEnemiesStillUntilGo) {
+  Start();
+  TapPlay();
+  StepSeconds(1.1);
+  ASSERT_EQ(TheGame().state(), GameState::PrepareToStart);
+  std::vector<engine::Vec3> placed;
+  for (const auto& enemy : TheGame().enemies()) {
+    ASSERT_TRUE(enemy);
+    EXPECT_FALSE(enemy->Owner().GetComponent<AI_Player>()->Enabled());
+    placed.push_back(enemy->Owner().Position());
+  }
+  StepSeconds(1.8);
+  ASSERT_EQ(TheGame().state(), GameState::PrepareToStart);
+  for (size_t i = 0; i < placed.size(); ++i) {
+    const Player& enemy = *TheGame().enemies()[i];
+    EXPECT_LT(glm::distance(enemy.Owner().Position(), placed[i]), 0.01f) << enemy.info->Name;
+    EXPECT_EQ(enemy.state(), Player::State::Wait) << enemy.info->Name;
+  }
+  StepSeconds(0.3);
+  ASSERT_EQ(TheGame().state(), GameState::Playing);
+  for (const auto& enemy : TheGame().enemies())
+    EXPECT_TRUE(enemy->Owner().GetComponent<AI_Player>()->Enabled()) << enemy->info->Name;
+}
+
+TEST_F(MainScreens, TellTheResultOverTheArenaUntilTheEndStep) {
+  Start();
+  TapPlay();
+  StepSeconds(4);
+  TheGame().localPlayer()->Kill();
+  Step();
+  EXPECT_TRUE(Object("Canvas/HUD/Match Result/Banner").ActiveInHierarchy());
+  EXPECT_EQ(Text("Canvas/HUD/Match Result/Banner/Title"), "OUT!");
+  EXPECT_EQ(Viewpoint(), "Game");
+  StepSeconds(2.1);
+  EXPECT_FALSE(Object("Canvas/HUD/Match Result/Banner").ActiveInHierarchy());
+  EXPECT_EQ(Screens(), "Defeat, Menu, Stage Light");
 }
 
 TEST_F(MainScreens, CelebrateANewSkinOnceAfterTheWinThatBroughtIt) {

@@ -10,6 +10,7 @@
 namespace {
 
 using arena::testing::Describe;
+using arena::testing::Join;
 using arena::testing::LitColor;
 using arena::testing::LoadedScene;
 using arena::testing::Near;
@@ -83,13 +84,6 @@ std::vector<std::string> CheckRenderPicture(const Picture& picture, LoadedScene&
                      std::to_string(background) + " sky pixels of " + std::to_string(total));
   }
   return faults;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines)
-    out += l + "\n";
-  return out;
 }
 
 class RenderPicture : public arena::testing::WindowTest {};

@@ -94,6 +94,13 @@ std::string Describe(engine::Color c) {
   return text;
 }
 
+std::string Join(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines)
+    out += l + "\n";
+  return out;
+}
+
 void WindowTest::SetUp() {
   if (!XvfbServer::Installed()) {
     GTEST_SKIP() << "Xvfb is not installed, so arena cannot open a window here "

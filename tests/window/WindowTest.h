@@ -62,6 +62,8 @@ engine::Color LitColor(engine::Color color, const engine::DirectionalLight& ligh
 bool Near(engine::Color a, engine::Color b, float tolerance);
 /// A colour as text for failure messages.
 std::string Describe(engine::Color c);
+/// Lines of faults as one text, each ending in a line break (empty when there are none).
+std::string Join(const std::vector<std::string>& lines);
 
 /// Runs `arena` under a private virtual X server, in a folder of its own (its working
 /// directory, which must stay clean), with a store file there. Skips the test when Xvfb is not

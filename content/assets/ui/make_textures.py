@@ -115,6 +115,16 @@ def shade(name, width, height):
     write_png(name, width, height, pixel)
 
 
+def band(name, width, height):
+    """A horizontal band that fades out towards its top and bottom edges (behind a banner)."""
+
+    def pixel(x, y):
+        edge = 1 - abs(2 * y / height - 1)
+        return 1, 1, 1, min(1.0, edge * 3) ** 1.4
+
+    write_png(name, width, height, pixel)
+
+
 def segment_distance(x, y, ax, ay, bx, by):
     """How far (x, y) lies from the segment a-b."""
     dx, dy = bx - ax, by - ay
@@ -168,5 +178,6 @@ if __name__ == "__main__":
     disc("glow.png", 256, soft=1.0)
     rays("rays.png", 512, 12)
     shade("shade.png", 8, 128)
+    band("band.png", 8, 128)
     speaker("sound_on.png", 128, True)
     speaker("sound_off.png", 128, False)

@@ -53,7 +53,8 @@ TEST_F(AnimContent, AnimatorAndClipAnimationLoadWithTheirClips) {
   EXPECT_EQ(wave.clip->Duration(), 2);
   EXPECT_TRUE(wave.clip->loop);
   ASSERT_EQ(wave.clip->tracks.size(), 2u);
-  EXPECT_EQ(wave.clip->tracks[1].rotation.interpolation, engine::CurveInterpolation::Smooth);
+  EXPECT_EQ(wave.clip->tracks[1].rotation.Angles().interpolation,
+            engine::CurveInterpolation::Smooth);
   EXPECT_EQ(animator->layers[1].states[0].clip->Duration(), 0.5f);
   EXPECT_TRUE(clips->playAutomatically);
 

@@ -196,6 +196,51 @@ TEST_F(AnimatorTest, RotationKeysAreEulerDegreesAndTurnFullCircles) {
   EXPECT_NEAR(arm->Forward().z, -1, 1e-5f);
 }
 
+TEST_F(AnimatorTest, ATrackWhoseObjectIsMissingIsSkippedUntilTheObjectAppears) {
+  auto reach = RaiseClip("reach", "Arm");
+  reach->tracks.push_back(RaiseClip("reach", "Hand")->tracks.front());
+  Animator& a = MakeAnimator({Layer({State("Reach", reach)})});
+  a.Play("Reach");
+  Step(2);
+  EXPECT_EQ(arm->LocalPosition(), Vec3(0, 1, 0));
+
+  // Found the next time the clip reaches it, starting from the clip's pose at that time.
+  engine::SceneObject& hand = scene->CreateObject("Hand", body);
+  hand.SetLocalPosition(Vec3(7, 0, 0));
+  Step();
+  EXPECT_EQ(hand.LocalPosition(), Vec3(0, 2, 0));
+  EXPECT_EQ(arm->LocalPosition(), Vec3(0, 2, 0));
+}
+
+TEST_F(AnimatorTest, AReplacedObjectIsFoundAgainAndRestsAtItsOwnPose) {
+  Animator& a = MakeAnimator({Layer(
+      {State("Raise", RaiseClip("raise", "Arm")), State("Kick", RaiseClip("kick", "Leg"))})});
+  a.Play("Raise");
+  Step(2);
+  scene->Destroy(*arm);
+  Step();
+  engine::SceneObject& newArm = scene->CreateObject("Arm", body);
+  newArm.SetLocalPosition(Vec3(0, 0, 4));
+  Step();
+  EXPECT_EQ(newArm.LocalPosition(), Vec3(0, 3, 0));
+  a.Play("Kick");  // the new arm goes back to where it was when the clip first moved it
+  EXPECT_EQ(newArm.LocalPosition(), Vec3(0, 0, 4));
+}
+
+TEST_F(AnimatorTest, StatesOfOneAnimatorShareEachObjectsRestPose) {
+  arm->SetLocalPosition(Vec3(0, 0, 2));
+  auto wave = PositionClip("wave", "Arm", {{0, {1, 0, 0}}, {1, {5, 0, 0}}});
+  Animator& a = MakeAnimator({Layer({State("Raise", RaiseClip("raise", "Arm")), State("Wave", wave),
+                                     State("Kick", RaiseClip("kick", "Leg"))})});
+  a.Play("Raise");
+  Step(2);
+  a.Play("Wave");  // the arm's rest was taken by the first state that moved it
+  Step(2);
+  EXPECT_EQ(arm->LocalPosition(), Vec3(3, 0, 0));
+  a.Play("Kick");
+  EXPECT_EQ(arm->LocalPosition(), Vec3(0, 0, 2));
+}
+
 // Plays a state in its Update, so the start frame can fall before or after the animator's own
 // update in the same frame.
 class PlayOnFrame : public engine::Component {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,33 @@ TEST_F(Content, InstantiateSetsEveryFieldBeforeAwakeInHierarchyOrder) {
   engine::Instantiate(*scene, *Assets().LoadTemplate("templates/tree.json"));
   Thing::awakeLog = nullptr;
   EXPECT_EQ(log, (std::vector<std::string>{"A->C~B", "B->A", "C"}));
+}
+
+TEST_F(Content, CopiesAreMadeInHierarchyOrderAndReferencesOutsideTheTemplateStay) {
+  AddContent("templates/tree.json", R"({
+    "name": "A", "components": [{"type": "Thing", "needed": "assets/tuning.json", "peer": "B/D"}],
+    "children": [{"name": "B", "components": [{"type": "Thing", "needed": "assets/tuning.json"}],
+                  "children": [{"name": "D", "components": [
+                    {"type": "Thing", "needed": "assets/tuning.json"}]}]},
+                 {"name": "C", "components": [{"type": "Thing",
+                                               "needed": "assets/tuning.json"}]}]})");
+  const engine::TemplateRef<Thing> tree(Assets().LoadTemplate("templates/tree.json"));
+  SceneObject& elsewhere = scene->CreateObject("Elsewhere");
+  tree.Prototype()->target = &elsewhere;
+  for (int copy = 0; copy < 2; ++copy) {
+    SceneObject& a = tree.Instantiate(*scene)->Owner();
+    // Each object, then its components, then its children: instance numbers and update order.
+    std::vector<int> ids;
+    for (SceneObject* o : {&a, a.Find("B"), a.Find("B/D"), a.Find("C")}) {
+      ids.push_back(o->InstanceId());
+      ids.push_back(o->GetComponent<Thing>()->InstanceId());
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(ids.back() - ids.front(), 7);
+    Thing& top = *a.GetComponent<Thing>();
+    EXPECT_EQ(top.peer.Get(), a.Find("B/D")->GetComponent<Thing>());
+    EXPECT_EQ(top.target.Get(), &elsewhere);
+  }
 }
 
 TEST_F(Content, NestedTemplatesAndAssetsOfTheSamePathAreShared) {

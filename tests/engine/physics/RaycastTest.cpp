@@ -76,6 +76,29 @@ TEST_P(RaycastAllTest, ReturnsEveryHitAlongTheRay) {
   }
 }
 
+// Tagged: each object's own name as its tag, and "Box" on every box: a ray asking for one tag
+// meets it exactly when RaycastAll lists a collider with that tag.
+TEST_P(RaycastAllTest, RayHitsTaggedAgreesWithTheHitsListed) {
+  const RayCase& c = GetParam();
+  Physics::queriesHitTriggers = c.globalHitsTriggers;
+  const std::vector<const char*> tags = {"Wall", "Trigger", "Near", "Far", "Hidden", "Beside"};
+  for (const char* name : tags)
+    (scene->Find(name) ? *scene->Find(name) : *raft->Find(name)).tag = name;
+  for (const char* tag : tags) {
+    SCOPED_TRACE(tag);
+    bool listed = false;
+    for (const engine::RaycastHit& hit :
+         Physics::RaycastAll(*scene, Vec3(0), Vec3(3, 0, 0), 20, c.layerMask, c.query))
+      listed = listed || hit.collider->Owner().tag == tag;
+    EXPECT_EQ(Physics::RayHitsTagged(*scene, Vec3(0), Vec3(3, 0, 0), 20, tag, c.layerMask, c.query),
+              listed);
+  }
+  // A tag no longer on its object no longer counts.
+  wall->tag = "Untagged";
+  EXPECT_FALSE(
+      Physics::RayHitsTagged(*scene, Vec3(0), Vec3(3, 0, 0), 20, "Wall", c.layerMask, c.query));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RaycastAllTest,
                          ::testing::Values(RayCase{"DefaultLayersWithTriggers",
                                                    Physics::kDefaultRaycastLayers,

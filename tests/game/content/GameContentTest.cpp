@@ -15,6 +15,11 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ReferenceScreen.h"
+#include "engine/ui/Text.h"
 #include "game/ai/AISkinSettings.h"
 #include "game/character/Player.h"
 #include "game/character/PlayerSkin.h"
@@ -25,6 +30,8 @@
 #include "game/hazards/IEventSignalPoint.h"
 #include "game/hazards/SpawnPoint.h"
 #include "game/hazards/WeaponCharge.h"
+#include "game/hud/PlayersUIController.h"
+#include "game/match/CameraController.h"
 #include "game/match/DataManager.h"
 #include "game/match/Game.h"
 #include "game/match/Level.h"
@@ -38,6 +45,109 @@ using engine::Vec3;
 using State = Player::State;
 
 constexpr int kCatalogueSize = 20;
+
+// What a phone shows of the scene through a camera, as shares of its screen: x from the left,
+// y from the bottom. The scene fills the screen: a phone taller than the reference screen sees
+// more above and below it, the same across.
+class PhoneView {
+ public:
+  PhoneView(const engine::Camera& camera, float aspect)
+      : window_(engine::kReferenceScreenSize.x, engine::kReferenceScreenSize.x / aspect),
+        fit_(engine::FitReferenceScreen(window_)),
+        toClip_(camera.ProjectionMatrix(window_, fit_.offset, fit_.WindowSize()) *
+                camera.ViewMatrix()),
+        fromClip_(glm::inverse(toClip_)) {}
+
+  // The screen point of a world point; z is positive in front of the camera.
+  Vec3 ToScreen(Vec3 world) const {
+    const glm::vec4 clip = toClip_ * glm::vec4(world, 1);
+    return Vec3((clip.x / clip.w + 1) / 2, (clip.y / clip.w + 1) / 2, clip.w);
+  }
+  // The screen height of a height on the reference screen, where the window places it.
+  float FromReference(float y) const { return fit_.ToWindow(engine::Vec2(0, y)).y / window_.y; }
+  // The world ray through a screen point: its start on the near plane and its direction.
+  std::pair<Vec3, Vec3> Ray(float x, float y) const {
+    auto at = [&](float depth) {
+      const glm::vec4 p = fromClip_ * glm::vec4(2 * x - 1, 2 * y - 1, depth, 1);
+      return Vec3(p) / p.w;
+    };
+    const Vec3 near = at(-1);
+    return {near, at(1) - near};
+  }
+
+ private:
+  engine::Vec2 window_;
+  engine::ScreenFit fit_;
+  glm::mat4 toClip_;
+  glm::mat4 fromClip_;
+};
+
+// The screen's shape as width over height: the reference screen's 9:16 and a tall phone's 9:19.5.
+const float kPhoneAspects[] = {9.0f / 16.0f, 9.0f / 19.5f};
+
+// The smallest screen rectangle around points.
+struct ScreenBox {
+  float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+  bool behind = false;  // some point lies behind the camera
+
+  void Add(Vec3 p) {
+    behind |= p.z <= 0;
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    bottom = std::min(bottom, p.y);
+    top = std::max(top, p.y);
+  }
+  float Width() const { return right - left; }
+};
+
+// The corners of a box given in an object's own space.
+std::vector<Vec3> Corners(const glm::mat4& toWorld, Vec3 centre, Vec3 size) {
+  std::vector<Vec3> out;
+  for (int k = 0; k < 8; ++k) {
+    const Vec3 sign((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f);
+    out.push_back(Vec3(toWorld * glm::vec4(centre + sign * size, 1)));
+  }
+  return out;
+}
+
+// A mesh's bounds in its object's space.
+Vec3 MeshSize(engine::PrimitiveMesh mesh) {
+  switch (mesh) {
+    case engine::PrimitiveMesh::Capsule:
+    case engine::PrimitiveMesh::Cylinder:
+      return Vec3(1, 2, 1);
+    case engine::PrimitiveMesh::Plane:
+      return Vec3(1, 0, 1);
+    case engine::PrimitiveMesh::Quad:
+      return Vec3(1, 1, 0);
+    default:
+      return Vec3(1);
+  }
+}
+
+// Whether a ray meets a mesh's bounds (a box in its object's space).
+bool Meets(const std::pair<Vec3, Vec3>& ray, const engine::MeshRenderer& mesh) {
+  const glm::mat4 toLocal = glm::inverse(mesh.Owner().LocalToWorld());
+  const Vec3 from = Vec3(toLocal * glm::vec4(ray.first, 1));
+  const Vec3 dir = Vec3(toLocal * glm::vec4(ray.second, 0));
+  const Vec3 half = MeshSize(mesh.mesh) * 0.5f + Vec3(1e-4f);
+  float enter = 0;
+  float leave = 1;
+  for (int a = 0; a < 3; ++a) {
+    if (std::abs(dir[a]) < 1e-9f) {
+      if (std::abs(from[a]) > half[a])
+        return false;
+      continue;
+    }
+    float t0 = (-half[a] - from[a]) / dir[a];
+    float t1 = (half[a] - from[a]) / dir[a];
+    if (t0 > t1)
+      std::swap(t0, t1);
+    enter = std::max(enter, t0);
+    leave = std::min(leave, t1);
+  }
+  return enter <= leave;
+}
 
 // The game's own content folder. Its main scene is built in a scene of its own that is never
 // stepped, so its controller starts no match beside the scene under test.
@@ -110,6 +220,122 @@ class GameContent : public arena::testing::SceneFixture {
     if (e.spikes)
       kinds.emplace(GameTags::Obstacle_spikes);
     return kinds;
+  }
+
+  // The camera at the game viewpoint: the main scene's camera moved to its game marker.
+  engine::Camera& GameCamera() {
+    auto* rig = main.FindFirst<CameraController>();
+    rig->SetToGamePosition();
+    return *rig->Owner().GetComponent<engine::Camera>();
+  }
+
+  // The reference heights between which the HUD of a match leaves the arena in sight: the
+  // bottom of what it draws mostly opaque at the top of the screen, and the top of what it draws
+  // so at the bottom. Name tags follow their characters and are not counted.
+  std::pair<float, float> ClearOfTheHud() {
+    // Without anything drawn at an edge the arena may reach that edge of the phone's screen.
+    float below = -engine::kReferenceScreenSize.y;
+    float above = 2 * engine::kReferenceScreenSize.y;
+    for (const char* path : {"Canvas/HUD", "Canvas/Level Badge"}) {
+      const engine::SceneObject* screen = main.Find(path);
+      for (const engine::UIElement* e : screen->GetComponentsInChildren<engine::UIElement>(true)) {
+        bool shown = true;
+        for (const engine::SceneObject* o = &e->Owner(); o != screen; o = o->Parent())
+          shown &= o->ActiveSelf();
+        const auto* image = dynamic_cast<const engine::Image*>(e);
+        const auto* text = dynamic_cast<const engine::Text*>(e);
+        const float alpha = image ? image->color.a : (text ? text->color.a : 0);
+        if (!shown || alpha < 0.7f || (text && text->text.empty()))
+          continue;
+        const engine::Rect r = e->ScreenRect();
+        if (r.Center().y > engine::kReferenceScreenSize.y / 2)
+          above = std::min(above, r.min.y);
+        else
+          below = std::max(below, r.Max().y);
+      }
+    }
+    return {below, above};
+  }
+
+  // How a level looks on a phone through the game viewpoint.
+  struct Framing {
+    // A character standing at the arena's centre: the height of its capsule on screen.
+    float character = 0;
+    // The walls and obstacles.
+    ScreenBox arena;
+    // They with the cannon ring, every event point and every warning.
+    ScreenBox mustShow;
+    // Rows of the screen below and above the level with no floor at all.
+    float emptyBelow = 0;
+    float emptyAbove = 0;
+  };
+
+  Framing Frame(const Level& level, float aspect) {
+    const engine::Camera& camera = GameCamera();
+    const PhoneView view(camera, aspect);
+    Framing f;
+    const engine::SceneObject& root = level.Owner();
+
+    const Vec3 centre = root.GetComponent<PlayerSpawner>()->place->Position();
+    Player* p = game->localPlayerPrefab.Instantiate(*scene);
+    p->Owner().SetPosition(Vec3(centre.x, p->height, centre.z));
+    const auto* capsule = p->Skin()->Owner().GetComponent<engine::CapsuleCollider>();
+    const glm::mat4 skin = p->Skin()->Owner().LocalToWorld();
+    const Vec3 up = camera.Owner().Up() * capsule->radius;
+    const Vec3 spine = engine::kUp * (capsule->height / 2 - capsule->radius);
+    const Vec3 middle = Vec3(skin * glm::vec4(capsule->center, 1));
+    f.character = view.ToScreen(middle + spine + up).y - view.ToScreen(middle - spine - up).y;
+    scene->Destroy(p->Owner());
+
+    for (const engine::Collider* c : root.GetComponentsInChildren<engine::Collider>()) {
+      if (c->IsTrigger() || c->Owner().tag == GameTags::Ground)
+        continue;
+      Vec3 size(1);
+      if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c))
+        size = box->size;
+      if (const auto* pillar = dynamic_cast<const engine::CapsuleCollider*>(c))
+        size = Vec3(2 * pillar->radius, pillar->height, 2 * pillar->radius);
+      for (const Vec3& corner : Corners(c->Owner().LocalToWorld(), c->center, size)) {
+        f.arena.Add(view.ToScreen(corner));
+        f.mustShow.Add(view.ToScreen(corner));
+      }
+    }
+    // A cannon stands about as high as a character's waist; a warning covers a unit square.
+    for (const CannonSpawner::SpawnPointData& d :
+         root.GetComponent<CannonSpawner>()->spawnPointsData()) {
+      f.mustShow.Add(view.ToScreen(d.position));
+      f.mustShow.Add(view.ToScreen(d.position + Vec3(0, 0.6f, 0)));
+    }
+    for (const engine::Ref<SpawnPoint>& point : root.GetComponent<EventSpawner>()->spawnPoints()) {
+      std::vector<Vec3> places{point->Owner().Position()};
+      for (const IEventSignalPoint* s :
+           point->prefab.PrototypeRoot()->GetComponentsInChildren<IEventSignalPoint>(true))
+        places.push_back(point->Owner().Position() + s->position());
+      for (const Vec3& at : places) {
+        for (const Vec3 d : {Vec3(-0.5f, 0, -0.5f), Vec3(0.5f, 0, -0.5f), Vec3(-0.5f, 0, 0.5f),
+                             Vec3(0.5f, 0, 0.5f)})
+          f.mustShow.Add(view.ToScreen(at + d));
+      }
+    }
+
+    // Rows of the screen, each looked along at a few places across it.
+    const std::vector<engine::MeshRenderer*> meshes =
+        root.GetComponentsInChildren<engine::MeshRenderer>();
+    constexpr int kRows = 200;
+    std::vector<bool> floored(kRows);
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column <= 8 && !floored[row]; ++column) {
+        const auto ray =
+            view.Ray(static_cast<float>(column) / 8, (static_cast<float>(row) + 0.5f) / kRows);
+        for (const engine::MeshRenderer* m : meshes)
+          floored[row] = floored[row] || Meets(ray, *m);
+      }
+    }
+    const auto first = std::find(floored.begin(), floored.end(), true);
+    const auto last = std::find(floored.rbegin(), floored.rend(), true);
+    f.emptyBelow = static_cast<float>(first - floored.begin()) / kRows;
+    f.emptyAbove = static_cast<float>(last - floored.rbegin()) / kRows;
+    return f;
   }
 
   engine::Scene main;
@@ -342,6 +568,78 @@ TEST_P(EveryLevel, EveryChargeOfItsCannonsAndEventsEndsInsideItsWalls) {
   EXPECT_TRUE(scene->FindAll<WeaponCharge>().empty());
   for (const auto& [charge, at] : last)
     EXPECT_TRUE(Enclosed(at)) << at.x << ", " << at.z;
+}
+
+TEST_P(EveryLevel, FillsAPortraitPhoneWithItsArenaAndItsCharactersLargeEnoughToRead) {
+  Level& level = SpawnLevel(GetParam());
+  const auto [clearBelow, clearAbove] = ClearOfTheHud();
+  for (const float aspect : kPhoneAspects) {
+    SCOPED_TRACE(::testing::Message() << "screen 9:" << 9 / aspect);
+    const Framing f = Frame(level, aspect);
+    const PhoneView view(GameCamera(), aspect);
+    SCOPED_TRACE(::testing::Message() << "character " << f.character << ", arena " << f.arena.left
+                                      << ".." << f.arena.right << " across and " << f.arena.bottom
+                                      << ".." << f.arena.top << " up, empty rows " << f.emptyBelow
+                                      << " below and " << f.emptyAbove << " above");
+    EXPECT_GE(f.character, 0.06f);
+    EXPECT_GE(f.arena.Width(), 0.9f);
+    EXPECT_FALSE(f.mustShow.behind);
+    EXPECT_GE(f.mustShow.left, 0.0f);
+    EXPECT_LE(f.mustShow.right, 1.0f);
+    EXPECT_GE(f.mustShow.bottom, std::max(0.0f, view.FromReference(clearBelow)));
+    EXPECT_LE(f.mustShow.top, std::min(1.0f, view.FromReference(clearAbove)));
+    EXPECT_LE(f.emptyBelow + f.emptyAbove, 0.15f);
+  }
+}
+
+TEST_P(EveryLevel, ShowsEachNameTagClearAboveItsCharacterAndNoTallerThanItsHead) {
+  Level& level = SpawnLevel(GetParam());
+  const engine::Camera& camera = GameCamera();
+  const auto* tags = main.FindFirst<PlayersUIController>();
+  const engine::UIElement* tag = tags->uiPrefab.PrototypeRoot()->GetComponent<engine::UIElement>();
+  ASSERT_TRUE(tag);
+  const Vec3 centre = level.Owner().GetComponent<PlayerSpawner>()->place->Position();
+  float nearest = 1e9f;
+  for (const engine::Collider* c : level.Owner().GetComponentsInChildren<engine::Collider>()) {
+    if (!c->IsTrigger() && c->Owner().tag != GameTags::Ground)
+      nearest = std::min(nearest, c->Owner().Position().z);
+  }
+  auto toScreen = [&](Vec3 world) {
+    return camera.WorldToScreenPoint(world, engine::kReferenceScreenSize);
+  };
+  // Where a character stands closest to the camera, every skin's top stays below its tag.
+  for (const auto& skin : data->skins) {
+    SCOPED_TRACE(skin.Get()->Path());
+    for (const Vec3 at : {centre, Vec3(centre.x, 0, nearest + 0.8f)}) {
+      Player* p = game->enemyPrefab.Instantiate(*scene);
+      p->Owner().SetPosition(Vec3(at.x, p->height, at.z));
+      p->RespawnSkin(skin);
+      float top = -1e9f;
+      for (const engine::MeshRenderer* m :
+           p->Skin()->obj->GetComponentsInChildren<engine::MeshRenderer>()) {
+        for (const Vec3& corner : Corners(m->Owner().LocalToWorld(), Vec3(0), MeshSize(m->mesh)))
+          top = std::max(top, toScreen(corner).y);
+      }
+      const float tagBottom =
+          toScreen(p->Owner().Position()).y + tags->screenPosOffset.y - tag->pivot.y * tag->size.y;
+      EXPECT_GT(tagBottom, top) << "at " << at.z;
+      scene->Destroy(p->Owner());
+    }
+  }
+  // The standard character's head at the centre, as high on screen as the tag may be.
+  Player* p = game->enemyPrefab.Instantiate(*scene);
+  p->Owner().SetPosition(Vec3(centre.x, p->height, centre.z));
+  const engine::MeshRenderer* head = nullptr;
+  for (const engine::MeshRenderer* m :
+       p->Skin()->obj->GetComponentsInChildren<engine::MeshRenderer>()) {
+    if (!head && m->Owner().name == "HeadMesh")
+      head = m;
+  }
+  ASSERT_TRUE(head);
+  const glm::mat4 at = head->Owner().LocalToWorld();
+  const Vec3 middle(at[3]);
+  const Vec3 up = camera.Owner().Up() * (glm::length(Vec3(at[1])) / 2);
+  EXPECT_LE(tag->size.y, toScreen(middle + up).y - toScreen(middle - up).y);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryLevel, ::testing::Range(1, kCatalogueSize + 1),

@@ -178,10 +178,14 @@ TEST_F(HazardContent, AnEventsSignalsLineTheWholePathOfWhatWillCome) {
       EXPECT_LE(WidestGap(from, to, marks), kMostApart) << c->Owner().name;
       ++paths;
     }
-    // Cannons fire along their facing, across the event's middle.
+    // Cannons fire along their facing: past the event's middle, or down a lane beside it, and
+    // on across the arena as far again.
     for (const Cannon* cannon : root.GetComponentsInChildren<Cannon>(true)) {
       const Vec3 from = cannon->Owner().LocalPosition() * Vec3(1, 0, 1);
-      EXPECT_LE(WidestGap(from, Vec3(0), marks), kMostApart) << cannon->Owner().name;
+      const Vec3 facing = glm::normalize(cannon->Owner().Forward() * Vec3(1, 0, 1));
+      const Vec3 nearestTheMiddle = from - facing * glm::dot(from, facing);
+      const Vec3 to = 2.0f * nearestTheMiddle - from;
+      EXPECT_LE(WidestGap(from, to, marks), kMostApart) << cannon->Owner().name;
       ++paths;
     }
     if (root.tag == GameTags::Obstacle_spikes)

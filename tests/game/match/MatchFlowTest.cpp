@@ -311,6 +311,28 @@ TEST_F(MatchFlow, LevelTimerCountsDownInWholeSecondsAndWinsAtTimeUp) {
   EXPECT_EQ(match.levelText->text, "LEVEL 2");
 }
 
+TEST_F(MatchFlow, TheLevelTimerWritesItsNumberAfreshToAnotherTextAndAtEachStart) {
+  Build({1}, 10);
+  Step();
+  PlayToPlaying();
+  Step(30);
+  ASSERT_EQ(match.levelTimeText->text, "10");
+
+  // Bound to another text mid-second, the timer shows the same number there at once.
+  engine::Text* other = scene->CreateObject("Other Time").AddComponent<engine::Text>();
+  game->levelTimeLeft_txt = other;
+  Step();
+  EXPECT_EQ(other->text, "10");
+  game->levelTimeLeft_txt = match.levelTimeText;
+
+  // A text rewritten between matches shows the next match's full time from its start.
+  FinishMatch(GameResult::Defeat);
+  match.levelTimeText->text = "";
+  game->FindGame();
+  StepSeconds(game->waitingPlayersTime);
+  EXPECT_EQ(match.levelTimeText->text, "10");
+}
+
 TEST_F(MatchFlow, ADefeatReplaysTheSameLevelInstanceAndAWinSpawnsANewOne) {
   Build({1, 2});
   Step();
