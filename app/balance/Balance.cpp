@@ -1,5 +1,6 @@
 #include "app/balance/Balance.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +117,15 @@ void ShowProgress(size_t done, size_t total) {
   if (done == total)
     std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+// The processors this process may run on (taskset narrows them on a shared machine).
+size_t UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<size_t>(CPU_COUNT(&set));
+  return static_cast<size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 std::string Fixed(double v, int decimals) {
@@ -286,9 +296,7 @@ int RunBalance(const RunOptions& options) {
     for (int seed = 1; seed <= balance.seeds; ++seed)
       jobs.push_back({level, static_cast<uint64_t>(seed)});
   }
-  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  const size_t parallel =
-      static_cast<size_t>(balance.jobs > 0 ? balance.jobs : std::max(1L, processors));
+  const size_t parallel = balance.jobs > 0 ? static_cast<size_t>(balance.jobs) : UsableProcessors();
   const bool bar = isatty(STDERR_FILENO) != 0;
   std::vector<LevelPlay> plays;
   std::vector<std::string> faults;

@@ -15,7 +15,7 @@ struct BalanceOptions {
   int seeds = 100;
   int firstLevel = 1;
   std::optional<int> lastLevel;  // none: the catalogue's last
-  int jobs = 0;                  // 0: one per processor
+  int jobs = 0;                  // 0: one per processor the run may use
   std::string plotFile = "balance.svg";
 };
 

@@ -58,8 +58,12 @@ std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 
 // The settings store: beside the progress store on the desktop, under keys of their own in the
 // browser's storage. None when the progress store cannot be used at all: the game then plays
-// with the default settings.
-std::unique_ptr<engine::PrefsStore> OpenSettings(const engine::PrefsStore& progress) {
+// with the default settings. A run from a given progress record (a replay) keeps its settings
+// in memory too, so that the taps it plays again never change the player's own.
+std::unique_ptr<engine::PrefsStore> OpenSettings(const RunOptions& options,
+                                                 const engine::PrefsStore& progress) {
+  if (options.startProgress)
+    return std::make_unique<engine::MemoryPrefs>();
 #if defined(__EMSCRIPTEN__)
   (void)progress;
   return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage(), "settings");
@@ -109,7 +113,7 @@ Session::Session(RunOptions options, std::vector<ScriptCommand> script,
   prefs_ = OpenStore(options_);
   // The record the match controller will load, as a new one reads it from the store.
   startingProgress_.ReadFrom(*prefs_);
-  settings_ = OpenSettings(*prefs_);
+  settings_ = OpenSettings(options_, *prefs_);
   audio_ = std::make_unique<engine::Audio>(settings_.get());
   LoadContent(assets_, scene_);
   GameBridge::Configure(*scene_, options_);

@@ -16,6 +16,9 @@ namespace {
 constexpr float kMusicFade = 1.2f;
 // Frames' worth of sound made in one piece: a fraction of a millisecond of work.
 constexpr size_t kPieceWork = 8192;
+// The most sound a bank is made into, seconds: every sound is held in memory, and a bank of
+// thousands of sounds, each within the limits of one, could still ask for gigabytes.
+constexpr double kMaxBankSeconds = 600;
 
 void ReportNotes(const Sound& sound) {
   for (const SoundVoice& v : sound.voices) {
@@ -72,15 +75,31 @@ void Audio::Prepare() {
     return;
   const int rate = mixer_->SampleRate();
   mixer_->SetLevels(bank_->effectsVolume, bank_->musicVolume, bank_->duckLevel);
-  auto add = [&](const Sound& s, bool loop) {
+  // Sounds are planned at the most they can come out as, so the memory reserved for them stays
+  // within the bank's limit.
+  double planned = 0;  // seconds
+  const auto add = [&](const Sound& s, bool loop) {
+    if (planned >= kMaxBankSeconds) {
+      Log::Error("audio: the sound bank asks for more than " +
+                 std::to_string(static_cast<int>(kMaxBankSeconds)) + " s of sound; \"" + s.name +
+                 "\" and the sounds after it are not made");
+      return false;
+    }
     ReportNotes(s);
-    pending_.push_back(Pending{s.name, loop, synth::SoundRenderer(s, rate),
+    synth::SoundRenderer renderer(s, rate);
+    planned += renderer.Seconds();
+    pending_.push_back(Pending{s.name, loop, std::move(renderer),
                                MixerSound{{}, s.minInterval, s.maxVoices, s.ducksMusic}});
+    return true;
   };
-  for (const Sound& s : bank_->sounds)
-    add(s, false);
-  for (const Sound& s : bank_->music)
-    add(s, true);
+  for (const Sound& s : bank_->sounds) {
+    if (!add(s, false))
+      return;
+  }
+  for (const Sound& s : bank_->music) {
+    if (!add(s, true))
+      return;
+  }
 }
 
 void Audio::MakeSounds() {

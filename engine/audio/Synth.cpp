@@ -562,6 +562,8 @@ struct SoundRenderer::State {
   SampleBuffer out;
   bool loop = false;
   size_t loopFrames = 0;
+  // The most frames the finished sound can have.
+  size_t mostFrames = 0;
   std::vector<VoicePlayer> players;
   std::vector<Note> notes;
   size_t nextNote = 0;
@@ -572,6 +574,16 @@ struct SoundRenderer::State {
   float peak = 0;
 };
 
+namespace {
+double BeatSeconds(const Sound& s) {
+  return 60.0 / std::max(s.bpm, 1.0f);
+}
+}  // namespace
+
+double LoopSeconds(const Sound& sound) {
+  return sound.beats > 0 ? std::min(sound.beats * BeatSeconds(sound), kMaxSoundSeconds) : 0;
+}
+
 SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
     : state_(std::make_unique<State>(sound, sampleRate)) {
   State& st = *state_;
@@ -579,8 +591,8 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
   st.out.sampleRate = sampleRate;
   st.loop = s.beats > 0;
   st.out.channels = st.loop ? 2 : 1;
-  const double beatSeconds = 60.0 / std::max(s.bpm, 1.0f);
-  const double loopSeconds = st.loop ? std::min(s.beats * beatSeconds, kMaxSoundSeconds) : 0;
+  const double beatSeconds = BeatSeconds(s);
+  const double loopSeconds = LoopSeconds(s);
   // A loop is at least a frame long: what its voices ring is folded into it.
   st.loopFrames = std::max<size_t>(static_cast<size_t>(std::llround(loopSeconds * sampleRate)), 1);
   const auto frameAt = [&](double seconds) {
@@ -649,6 +661,7 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
     end += static_cast<size_t>(kReverbTail * sampleRate);
   // A frame or two spare for gates rounded to whole frames.
   st.out.samples.reserve((end + 2) * static_cast<size_t>(st.out.channels));
+  st.mostFrames = st.loop ? st.loopFrames : end + 2;
 }
 
 SoundRenderer::~SoundRenderer() = default;
@@ -657,6 +670,10 @@ SoundRenderer& SoundRenderer::operator=(SoundRenderer&&) noexcept = default;
 
 bool SoundRenderer::Done() const {
   return state_->stage == Stage::Done;
+}
+
+double SoundRenderer::Seconds() const {
+  return static_cast<double>(state_->mostFrames) / state_->sampleRate;
 }
 
 bool SoundRenderer::Advance(size_t work) {

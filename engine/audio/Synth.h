@@ -59,6 +59,9 @@ class SoundRenderer {
   /// of it is done; true once the sound is complete.
   bool Advance(size_t work);
   bool Done() const;
+  /// The longest the finished sound can be, seconds: a loop's length, or an effect's voices
+  /// rung out with its echo's tail (its samples are reserved for that).
+  double Seconds() const;
   /// The finished sound (once Done), taken out of the renderer.
   SampleBuffer Take();
 
@@ -66,6 +69,10 @@ class SoundRenderer {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+/// How long a loop of `sound` lasts, seconds (0 for an effect): its beats at its tempo, cut to
+/// the longest a sound lasts (a minute).
+double LoopSeconds(const Sound& sound);
 
 /// Renders `sound` at `sampleRate` in one go (a SoundRenderer run to the end). An effect (beats 0)
 /// is mono and ends when its voices have faded; a loop (beats > 0) is stereo, exactly its length

@@ -18,6 +18,48 @@ Scene::~Scene() {
   pendingDestroy_.clear();
 }
 
+void Scene::WatchMoves(SceneObject& object, uint32_t key) {
+  ENGINE_ASSERT(&object.GetScene() == this && object.moveWatch_ == SceneObject::kNotWatched &&
+                    key != SceneObject::kNotWatched,
+                "an object of this scene is watched once, under a key");
+  object.moveWatch_ = key;
+  if (object.movedSlot_ < 0)
+    ListMoved(object);
+}
+
+void Scene::UnwatchMoves(SceneObject& object) {
+  ENGINE_ASSERT(object.moveWatch_ != SceneObject::kNotWatched,
+                "only a watched object is unwatched");
+  object.moveWatch_ = SceneObject::kNotWatched;
+  if (object.movedSlot_ >= 0)
+    UnlistMoved(object);
+}
+
+void Scene::TakeMoves(std::vector<uint32_t>& keys) {
+  keys.clear();
+  for (SceneObject* o : moved_) {
+    o->UpdateWorld();
+    o->movedSlot_ = -1;
+    keys.push_back(o->moveWatch_);
+  }
+  moved_.clear();
+}
+
+void Scene::ListMoved(SceneObject& object) {
+  object.movedSlot_ = static_cast<int64_t>(moved_.size());
+  moved_.push_back(&object);
+}
+
+void Scene::UnlistMoved(SceneObject& object) {
+  const auto slot = static_cast<size_t>(object.movedSlot_);
+  ENGINE_ASSERT(slot < moved_.size() && moved_[slot] == &object,
+                "a listed object is in its place on the list");
+  moved_[slot] = moved_.back();
+  moved_[slot]->movedSlot_ = static_cast<int64_t>(slot);
+  moved_.pop_back();
+  object.movedSlot_ = -1;
+}
+
 SceneObject& Scene::CreateObject(std::string name, SceneObject* parent) {
   auto* object = new SceneObject(*this, std::move(name));
   ++objectCount_;
@@ -249,6 +291,9 @@ void Scene::DestroyNow(SceneObject& object) {
     // Components go in reverse order of addition (a body after the colliders that shape it).
     while (!o->components_.empty())
       o->components_.pop_back();
+    // The watcher's records went with the components; a watch left would list a freed object.
+    ENGINE_ASSERT(o->moveWatch_ == SceneObject::kNotWatched,
+                  "an object's move watch ends before the object");
     delete o;
     --objectCount_;
   }

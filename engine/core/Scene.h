@@ -113,10 +113,20 @@ class Scene {
   /// The instance number given last, to objects and components alike: it moves on with every
   /// creation, so while it stays nothing was created.
   int LastInstanceId() const { return lastInstanceId_; }
-  /// Counts every change of a local transform in this scene (systems skip work when unchanged).
-  uint64_t TransformChanges() const { return transformChanges_; }
   /// Counts every change of an object's parent in this scene.
   uint64_t HierarchyChanges() const { return hierarchyChanges_; }
+
+  /// Move watching, for the one system that keeps copies of world poses (the physics world). A
+  /// watched object is listed, under the key its watcher gave it, whenever its world pose may
+  /// have changed (its own transform, an ancestor's or its parent), once until the list is
+  /// taken. Watching starts with the object listed.
+  void WatchMoves(SceneObject& object, uint32_t key);
+  /// Ends the watch of `object` and takes it off the list.
+  void UnwatchMoves(SceneObject& object);
+  /// Hands over the keys of the objects listed since the last call, in no set order, into
+  /// `keys` (emptied first), and brings their world poses up to date, so that their next move
+  /// lists them again.
+  void TakeMoves(std::vector<uint32_t>& keys);
 
   RoutineScheduler& Routines() { return routines_; }
 
@@ -154,6 +164,8 @@ class Scene {
     double dueTime;
   };
 
+  void ListMoved(SceneObject& object);
+  void UnlistMoved(SceneObject& object);
   void RunStarts();
   void RunUpdates();
   void FlushDestroyed();
@@ -170,9 +182,9 @@ class Scene {
   std::vector<Component*> pendingComponentDestroy_;
   std::vector<DelayedDestroy> delayedDestroy_;
   std::vector<SystemSlot> systems_;
+  std::vector<SceneObject*> moved_;  // watched objects that may have moved, see WatchMoves
   RoutineScheduler routines_{*this};
   size_t objectCount_ = 0;
-  uint64_t transformChanges_ = 0;
   uint64_t hierarchyChanges_ = 0;
   int lastInstanceId_ = 0;
   bool tearingDown_ = false;

@@ -146,7 +146,6 @@ void SceneObject::PropagateActivity(bool parentActive) {
 
 void SceneObject::MarkTransformChanged() {
   ++transformVersion_;
-  ++scene_->transformChanges_;
   MarkWorldStale();
 }
 
@@ -154,6 +153,8 @@ void SceneObject::MarkWorldStale() {
   if (worldStale_)
     return;
   worldStale_ = true;
+  if (moveWatch_ != kNotWatched && movedSlot_ < 0)
+    scene_->ListMoved(*this);
   for (SceneObject* child : children_)
     child->MarkWorldStale();
 }

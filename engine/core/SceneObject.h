@@ -79,6 +79,10 @@ class SceneObject final : public Object {
   Vec3 Forward() const { return Rotation() * kForward; }
   Vec3 Up() const { return Rotation() * kUp; }
   Vec3 Right() const { return Rotation() * kRight; }
+  /// The key under which the scene's move watcher watches this object (Scene::WatchMoves), or
+  /// kNotWatched.
+  uint32_t MoveWatchKey() const { return moveWatch_; }
+  static constexpr uint32_t kNotWatched = ~uint32_t{0};
   /// Counts every change of this object's local transform (physics uses it to spot moves).
   uint64_t TransformVersion() const { return transformVersion_; }
   /// Counts the recomputations of the world pose, each following a change of this object's
@@ -202,7 +206,8 @@ class SceneObject final : public Object {
   void PropagateActivity(bool parentActive);
   void MarkTransformChanged();
   /// Marks the kept world pose of this subtree as stale. A stale object's descendants are all
-  /// stale, so the walk stops at the first one already marked.
+  /// stale, so the walk stops at the first one already marked. A watched object is listed as
+  /// moved when it turns stale: while it stays stale it stays listed.
   void MarkWorldStale();
   /// Recomputes the kept world pose when it is stale (the parent's first).
   void UpdateWorld() const;
@@ -220,6 +225,8 @@ class SceneObject final : public Object {
   mutable Vec3 worldPosition_{0};
   mutable uint64_t worldVersion_ = 0;
   mutable bool worldStale_ = true;
+  uint32_t moveWatch_ = kNotWatched;
+  int64_t movedSlot_ = -1;  // its place in the scene's list of moved objects
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroying_ = false;

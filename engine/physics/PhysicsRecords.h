@@ -110,11 +110,14 @@ struct ColliderRecord {
   Pose stepPose;                      // collision object pose at the last step (sweeps start here)
   float sweepDistance = 0;            // moves longer than this are swept
   size_t sweptRow = 0;                // its row in the swept-sphere table (kind Swept)
+  uint32_t watch = 0;                 // its object's key in the world's move watches
+  bool moved = false;                 // listed among this push's moved own objects
 };
 
 /// A registered rigid body with its compound shape.
 struct BodyRecord {
   Rigidbody* body = nullptr;
+  uint32_t id = 0;  // unique per registration, rising: bodies are pushed in this order
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> rigid;
   // Where the colliders of its compound stand in the world's list of them (registration order),
@@ -132,6 +135,8 @@ struct BodyRecord {
   uint64_t seenWorld = ~uint64_t{0};  // its world version when last compared with `synced`
   Vec3 preStepVelocity{0};
   btTransform preStepPose;  // where the step found it: what swept spheres are tested against
+  uint32_t watch = 0;       // its object's key in the world's move watches
+  bool moved = false;       // listed among this push's moved bodies
 };
 
 /// Whether a collider is one of the world's own swept spheres rather than a Bullet object: a

@@ -208,19 +208,17 @@ void PhysicsWorld::ResolveSweptSpheres() {
   }
 }
 
-void PhysicsWorld::PushSweptSpheres() {
-  for (SweptRow& row : sweptSpheres_) {
-    if (!row.collider)
-      continue;
-    ColliderRecord& c = *row.collider;
-    const SceneObject& owner = c.collider->Owner();
-    const uint64_t seen = owner.WorldVersion();
-    if (seen == c.seenWorld)
-      continue;
-    c.seenWorld = seen;
-    c.synced = WorldPose(owner);
-    row.to = c.synced.position + c.synced.rotation * (c.builtShape.center * c.builtScale);
-  }
+void PhysicsWorld::PushSweptSphere(ColliderRecord& c) {
+  ENGINE_ASSERT(c.sweptRow < sweptSpheres_.size() && sweptSpheres_[c.sweptRow].collider == &c,
+                "a placed swept sphere has its row");
+  const SceneObject& owner = c.collider->Owner();
+  const uint64_t seen = owner.WorldVersion();
+  if (seen == c.seenWorld)
+    return;
+  c.seenWorld = seen;
+  c.synced = WorldPose(owner);
+  sweptSpheres_[c.sweptRow].to =
+      c.synced.position + c.synced.rotation * (c.builtShape.center * c.builtScale);
 }
 
 void PhysicsWorld::SweepSpheres() {

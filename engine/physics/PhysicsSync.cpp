@@ -1,10 +1,11 @@
 // Keeping Bullet in step with the scene, and stepping it.
 //
-// Nothing in the scene tells the world what changed; it notices by comparing counters it saw
-// last with the ones now:
-//   - Scene::TransformChanges(): advanced by every local transform write that changes a value
-//     (SetLocalPosition, SetLocalRotation, SetLocalScale, SetPosition..., SetParent). While it
-//     stands, PushPoses has nothing to do.
+// The scene lists the objects that moved; everything else the world notices by comparing what
+// it saw last with what is there now:
+//   - Scene::WatchMoves / TakeMoves: every object with a body or a collider is watched (Watch,
+//     ReleaseWatch, by registration). The scene lists a watched object whenever its world pose
+//     may have changed (a local transform write that changes a value, an ancestor's, SetParent);
+//     PushPoses takes the list and looks only at the records of the objects on it.
 //   - Scene::HierarchyChanges(): advanced by SetParent. A change marks the structure dirty
 //     (which body each collider belongs to, the parents of bodies).
 //   - SceneObject::TransformVersion(): advanced with the object's own local transform. The sum
@@ -15,7 +16,7 @@
 //     equal version means the same pose without comparing it. PullBodies and Teleport set it.
 //   - structureDirty_ (world): set by registration (AddBody, AddCollider, their removals), a
 //     switch between kinematic and dynamic (ApplySettings), a collider edit found by CheckEdits
-//     and a hierarchy change; cleared by ResolveStructure.
+//     and a hierarchy change; cleared by ResolveStructure, after which every record is pushed.
 //   - ColliderRecord::dirty, BodyRecord::dirty, JointRecord::dirty: the record must be built
 //     again; set when it is made or detached and by CheckEdits, cleared by its Build function.
 
@@ -159,7 +160,7 @@ void PhysicsWorld::Step(float dt) {
   const float fixed = scene_.time.fixedDeltaTime;
   ENGINE_ASSERT(fixed > 0 && std::isfinite(fixed),
                 "the fixed step is a positive number of seconds");
-  if (!(dt > 0))
+  if (!(dt > 0) || !(fixed > 0) || !std::isfinite(fixed))
     return;
   // Reading the clock is a system call: only a benchmark that asked for timings pays for it.
   const double start = timingOn_ ? CpuSeconds() : 0;
@@ -492,66 +493,147 @@ void PhysicsWorld::ConfigureBody(BodyRecord& b) {
   b.applied = s;
 }
 
-void PhysicsWorld::PushPoses(bool force) {
+void PhysicsWorld::PushPoses(bool all) {
   ENGINE_ASSERT(!structureDirty_, "poses are pushed to records of a resolved structure");
-  if (!force && scene_.TransformChanges() == seenTransformChanges_)
+  scene_.TakeMoves(movedKeys_);
+  if (all) {
+    for (auto& b : bodies_)
+      PushBody(*b);
+    for (ColliderRecord* c : ownObjects_)
+      PushOwnObject(*c);
+    for (SweptRow& row : sweptSpheres_) {
+      if (row.collider)
+        PushSweptSphere(*row.collider);
+    }
     return;
-  for (auto& entry : bodies_) {
-    BodyRecord& b = *entry;
-    if (!b.inWorld)
-      continue;
-    btRigidBody& rigid = *b.rigid;
-    const SceneObject& owner = b.body->Owner();
-    // An unchanged world version means the same pose as at the last look.
-    if (const uint64_t seen = owner.WorldVersion(); seen != b.seenWorld) {
-      b.seenWorld = seen;
-      const Pose pose = WorldPose(owner);
-      if (!SamePose(pose, b.synced)) {
-        rigid.setWorldTransform(ToBt(pose));
-        // A kinematic body keeps its last stepped pose as the start of its move, so Bullet
-        // gives it the velocity that pushes what is in its way. A dynamic body teleports.
-        if (!b.applied.isKinematic) {
-          rigid.setInterpolationWorldTransform(ToBt(pose));
-          rigid.activate(true);
-        }
-        world_->updateSingleAabb(&rigid);
-        b.synced = pose;
+  }
+  // A body is looked at when its own object moved or one of its compound's colliders did.
+  const auto listBody = [this](BodyRecord& b) {
+    if (!b.moved) {
+      b.moved = true;
+      movedBodies_.push_back(&b);
+    }
+  };
+  for (const uint32_t key : movedKeys_) {
+    const MoveWatch& watch = watches_[key];
+    for (BodyRecord* b : watch.bodies)
+      listBody(*b);
+    for (ColliderRecord* c : watch.colliders) {
+      switch (c->kind) {
+        case ObjectKind::Body:
+          if (c->body)
+            listBody(*c->body);
+          break;
+        case ObjectKind::Swept:
+          if (c->placed)
+            PushSweptSphere(*c);
+          break;
+        case ObjectKind::Trigger:
+        case ObjectKind::Static:
+        case ObjectKind::Query:
+          if (c->placed && c->object && !c->moved) {
+            c->moved = true;
+            movedOwnObjects_.push_back(c);
+          }
+          break;
       }
     }
-    btCompoundShape& compound = *b.compound;
-    bool reshaped = false;
-    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
-      auto& c = *static_cast<ColliderRecord*>(compound.getChildShape(i)->getUserPointer());
-      const SceneObject& at = c.collider->Owner();
-      const uint64_t version = ChainVersion(&at, &owner);
-      if (version == c.chainVersion)
-        continue;
-      c.chainVersion = version;
-      compound.updateChildTransform(
-          i, ToBt(Compose(Inverse(WorldPose(owner)), ShapePose(c, WorldPose(at)))), false);
-      reshaped = true;
-    }
-    if (reshaped) {
-      compound.recalculateLocalAabb();
-      world_->updateSingleAabb(&rigid);
-    }
   }
-  for (ColliderRecord* entry : ownObjects_) {
-    ColliderRecord& c = *entry;
-    const SceneObject& owner = c.collider->Owner();
-    const uint64_t seen = owner.WorldVersion();
-    if (seen == c.seenWorld)
-      continue;
-    c.seenWorld = seen;
+  // Bullet's broadphase tree and pair list depend on the order of updates: the one of
+  // registration, as a walk over every record would give.
+  std::sort(movedBodies_.begin(), movedBodies_.end(),
+            [](const BodyRecord* x, const BodyRecord* y) { return x->id < y->id; });
+  for (BodyRecord* b : movedBodies_) {
+    b->moved = false;
+    PushBody(*b);
+  }
+  movedBodies_.clear();
+  std::sort(movedOwnObjects_.begin(), movedOwnObjects_.end(),
+            [](const ColliderRecord* x, const ColliderRecord* y) { return x->id < y->id; });
+  for (ColliderRecord* c : movedOwnObjects_) {
+    c->moved = false;
+    PushOwnObject(*c);
+  }
+  movedOwnObjects_.clear();
+}
+
+void PhysicsWorld::PushBody(BodyRecord& b) {
+  if (!b.inWorld)
+    return;
+  btRigidBody& rigid = *b.rigid;
+  const SceneObject& owner = b.body->Owner();
+  // An unchanged world version means the same pose as at the last look.
+  if (const uint64_t seen = owner.WorldVersion(); seen != b.seenWorld) {
+    b.seenWorld = seen;
     const Pose pose = WorldPose(owner);
-    if (SamePose(pose, c.synced))
-      continue;
-    c.synced = pose;
-    c.object->setWorldTransform(ToBt(ShapePose(c, pose)));
-    WorldOf(c).updateSingleAabb(c.object.get());
+    if (!SamePose(pose, b.synced)) {
+      rigid.setWorldTransform(ToBt(pose));
+      // A kinematic body keeps its last stepped pose as the start of its move, so Bullet
+      // gives it the velocity that pushes what is in its way. A dynamic body teleports.
+      if (!b.applied.isKinematic) {
+        rigid.setInterpolationWorldTransform(ToBt(pose));
+        rigid.activate(true);
+      }
+      world_->updateSingleAabb(&rigid);
+      b.synced = pose;
+    }
   }
-  PushSweptSpheres();
-  seenTransformChanges_ = scene_.TransformChanges();
+  btCompoundShape& compound = *b.compound;
+  bool reshaped = false;
+  for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+    auto& c = *static_cast<ColliderRecord*>(compound.getChildShape(i)->getUserPointer());
+    const SceneObject& at = c.collider->Owner();
+    const uint64_t version = ChainVersion(&at, &owner);
+    if (version == c.chainVersion)
+      continue;
+    c.chainVersion = version;
+    compound.updateChildTransform(
+        i, ToBt(Compose(Inverse(WorldPose(owner)), ShapePose(c, WorldPose(at)))), false);
+    reshaped = true;
+  }
+  if (reshaped) {
+    compound.recalculateLocalAabb();
+    world_->updateSingleAabb(&rigid);
+  }
+}
+
+void PhysicsWorld::PushOwnObject(ColliderRecord& c) {
+  const SceneObject& owner = c.collider->Owner();
+  const uint64_t seen = owner.WorldVersion();
+  if (seen == c.seenWorld)
+    return;
+  c.seenWorld = seen;
+  const Pose pose = WorldPose(owner);
+  if (SamePose(pose, c.synced))
+    return;
+  c.synced = pose;
+  c.object->setWorldTransform(ToBt(ShapePose(c, pose)));
+  WorldOf(c).updateSingleAabb(c.object.get());
+}
+
+uint32_t PhysicsWorld::Watch(SceneObject& object) {
+  if (const uint32_t key = object.MoveWatchKey(); key != SceneObject::kNotWatched)
+    return key;
+  uint32_t key = 0;
+  if (freeWatches_.empty()) {
+    key = static_cast<uint32_t>(watches_.size());
+    watches_.emplace_back();
+  } else {
+    key = freeWatches_.back();
+    freeWatches_.pop_back();
+  }
+  watches_[key].object = &object;
+  scene_.WatchMoves(object, key);
+  return key;
+}
+
+void PhysicsWorld::ReleaseWatch(uint32_t key) {
+  MoveWatch& watch = watches_[key];
+  if (!watch.bodies.empty() || !watch.colliders.empty())
+    return;
+  scene_.UnwatchMoves(*watch.object);
+  watch.object = nullptr;
+  freeWatches_.push_back(key);
 }
 
 void PhysicsWorld::BuildJoints() {

@@ -76,6 +76,14 @@ ColliderRecord* ColliderOf(const btCollisionObject* o, int child) {
 
 namespace {
 
+/// Takes `record` out of its object's watch, where it must be.
+template <class Record>
+void EraseWatched(std::vector<Record*>& records, const Record* record) {
+  const auto it = std::find(records.begin(), records.end(), record);
+  ENGINE_ASSERT(it != records.end(), "a registered record is in its object's watch");
+  records.erase(it);
+}
+
 struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     return LayersMeet(*p0, *p1) &&
@@ -126,6 +134,10 @@ PhysicsWorld::~PhysicsWorld() {
     b->body->world_ = nullptr;
     b->body->record_ = nullptr;
   }
+  for (MoveWatch& watch : watches_) {
+    if (watch.object)
+      scene_.UnwatchMoves(*watch.object);
+  }
   joints_.clear();
   colliders_.clear();
   bodies_.clear();
@@ -158,6 +170,9 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
   auto record = std::make_unique<BodyRecord>();
   BodyRecord& b = *record;
   b.body = &body;
+  b.id = nextBodyId_++;
+  b.watch = Watch(body.Owner());
+  watches_[b.watch].bodies.push_back(&b);
   b.compound = std::make_unique<btCompoundShape>();
   btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, b.compound.get());
   b.rigid = std::make_unique<btRigidBody>(info);
@@ -207,6 +222,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
       other->parent = nullptr;
   }
   bodyOrder_.erase(std::remove(bodyOrder_.begin(), bodyOrder_.end(), b), bodyOrder_.end());
+  EraseWatched(watches_[b->watch].bodies, b);
+  ReleaseWatch(b->watch);
   std::erase_if(bodyByObject_, [b](const BodyOfObject& e) { return e.body == b; });
   // A body that comes back starts at rest.
   body.velocity_ = Vec3(0);
@@ -222,6 +239,8 @@ void PhysicsWorld::AddCollider(Collider& collider) {
   auto record = std::make_unique<ColliderRecord>();
   record->collider = &collider;
   record->id = nextColliderId_++;
+  record->watch = Watch(collider.Owner());
+  watches_[record->watch].colliders.push_back(record.get());
   collider.world_ = this;
   collider.record_ = record.get();
   colliders_.push_back(std::move(record));
@@ -238,6 +257,8 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
   ENGINE_ASSERT(record != colliders_.end() && c->collider == &collider,
                 "a registered collider has its record");
   Detach(*c);
+  EraseWatched(watches_[c->watch].colliders, c);
+  ReleaseWatch(c->watch);
   collider.world_ = nullptr;
   collider.record_ = nullptr;
   colliders_.erase(record);

@@ -138,7 +138,15 @@ class PhysicsWorld final : public SceneSystem {
   void BuildCollider(ColliderRecord& collider);
   void BuildBody(BodyRecord& body);
   void ConfigureBody(BodyRecord& body);
-  void PushPoses(bool force);
+  /// Pushes the poses of the records whose objects moved (all of them with `all`).
+  void PushPoses(bool all);
+  void PushBody(BodyRecord& body);
+  void PushOwnObject(ColliderRecord& collider);
+  void PushSweptSphere(ColliderRecord& collider);
+  /// The key of `object` in the move watches, watching it first if no record did.
+  uint32_t Watch(SceneObject& object);
+  /// Ends the watch of a key no record uses any more.
+  void ReleaseWatch(uint32_t key);
   void BuildJoints();
   void BuildJoint(JointRecord& joint);
   void DestroyConstraint(JointRecord& joint);
@@ -147,7 +155,6 @@ class PhysicsWorld final : public SceneSystem {
   /// The swept-sphere table: rows rebuilt with the structure, centres updated with the poses,
   /// and the sweep of one step that finds the pairs it touches.
   void ResolveSweptSpheres();
-  void PushSweptSpheres();
   void SweepSpheres();
   void SweepAgainstWorld(size_t row);
   void SweepAgainstTable();
@@ -195,6 +202,19 @@ class PhysicsWorld final : public SceneSystem {
 
   std::vector<std::unique_ptr<BodyRecord>> bodies_;  // in registration order
   std::vector<BodyRecord*> bodyOrder_;               // parents before children
+  // The objects of the records, watched for moves (Scene::WatchMoves) under their index here;
+  // the index of an object no record uses any more is given again.
+  struct MoveWatch {
+    SceneObject* object = nullptr;
+    std::vector<BodyRecord*> bodies;
+    std::vector<ColliderRecord*> colliders;
+  };
+  std::vector<MoveWatch> watches_;
+  std::vector<uint32_t> freeWatches_;
+  // One push's moved objects (their keys) and the records they move, in registration order.
+  std::vector<uint32_t> movedKeys_;
+  std::vector<BodyRecord*> movedBodies_;
+  std::vector<ColliderRecord*> movedOwnObjects_;
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<JointRecord>> joints_;
   // The body registered first on each object, sorted by object, rebuilt with the structure.
@@ -244,7 +264,7 @@ class PhysicsWorld final : public SceneSystem {
   double accumulator_ = 0;
   int64_t stepCount_ = 0;
   uint32_t nextColliderId_ = 1;
-  uint64_t seenTransformChanges_ = ~uint64_t{0};
+  uint32_t nextBodyId_ = 1;
   uint64_t seenHierarchyChanges_ = ~uint64_t{0};
   uint64_t seenLayerVersion_ = 0;
   bool structureDirty_ = true;

@@ -94,7 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown option '--" + std::string(58, 'x') + "...'"},
         BadUsage{"HugeNumber",
                  {"--seconds", std::string(100000, '9')},
-                 "--seconds needs seconds of 0 or more, not '" + std::string(60, '9') + "...'"}),
+                 "--seconds needs seconds of 0 or more, not '" + std::string(60, '9') + "...'"},
+        BadUsage{"NoSeeds", {"--balance", "--seeds", "0"}, "--seeds needs a count from 1"},
+        BadUsage{"LevelsBackwards", {"--balance", "--levels", "5-2"}, "--levels needs A-B"},
+        BadUsage{"SeedsWithoutBalance", {"--seeds", "5"}, "--seeds goes with --balance"},
+        BadUsage{"BalanceWithAScript",
+                 {"--balance", "--script", "-"},
+                 "--balance plays every level from a store of its own; it takes no --script"},
+        BadUsage{"ReplayWithASeed",
+                 {"--replay", "x.replay", "--seed", "2"},
+                 "--replay plays the recorded run as it was; it takes no --seed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadScript {

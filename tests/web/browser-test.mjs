@@ -16,7 +16,13 @@
 // progress, and a build the server holds only half of changes nothing. With emulated safe-area
 // insets the Play button and the HUD's texts lie inside the safe area; a phone held sideways
 // shows the notice over the paused game, and a desktop browser does not. Prints one line per
-// check and a closing "N passed, N failed" line; exits 1 when a check fails.
+// check and a closing "N passed, N failed" line, after it the names of the checks that failed;
+// exits 1 when a check fails. Each line carries the seconds since the start, and a wait that
+// runs out says what the page showed, so that a log cut short still names the cause.
+//
+// The waits poll for what they wait for with deadlines meant for a slow machine (two cores,
+// chromium drawing with SwiftShader at a few frames a second), and what must not happen over a
+// span is watched over a count of the page's frames rather than a time.
 //
 // Usage: node browser-test.mjs SITE_DIR   (REPO/build/web/site)
 import { execFileSync, spawn } from 'node:child_process';
@@ -33,15 +39,17 @@ const phone = { width: 390, height: 844 };
 const downloadBudget = 2 * 1024 * 1024;
 const measureSeconds = 5;
 
+const started = Date.now();
+const seconds = () => `[${((Date.now() - started) / 1000).toFixed(1)} s]`;
 let passed = 0;
-let failed = 0;
+const failed = [];
 function check(ok, what, detail = '') {
   if (ok) {
     passed++;
-    console.log(`ok - ${what}${detail ? ` (${detail})` : ''}`);
+    console.log(`ok - ${what}${detail ? ` (${detail})` : ''} ${seconds()}`);
   } else {
-    failed++;
-    console.log(`not ok - ${what}${detail ? `: ${detail}` : ''}`);
+    failed.push(what);
+    console.log(`not ok - ${what}${detail ? `: ${detail}` : ''} ${seconds()}`);
   }
   return ok;
 }
@@ -259,8 +267,27 @@ async function main() {
     };
     let page = watch(context.pages()[0] ?? await context.newPage());
     const state = () => page.evaluate(() => window.arenaState());
+    // What the page shows, in a line: for a wait that ran out.
+    const described = () => page.evaluate(async () => {
+      const s = window.arenaState ? window.arenaState() : null;
+      const registration = await navigator.serviceWorker?.getRegistration();
+      return JSON.stringify({
+        address: location.pathname + location.search,
+        status: document.getElementById('status')?.textContent,
+        controlled: !!navigator.serviceWorker?.controller,
+        workers: registration && Object.fromEntries(['installing', 'waiting', 'active']
+          .map((k) => [k, registration[k]?.state ?? null])),
+        caches: await caches.keys(),
+        game: s && {
+          state: s.state, paused: s.paused, time: s.time, level: s.progress?.currentLevel,
+          sound: s.sound, texts: s.screen.texts.map((t) => t.text).filter(Boolean).slice(0, 8),
+          buttons: s.screen.buttons.map((b) => b.object),
+        },
+        frames: window.arenaFrameTimes?.()?.frames ?? null,
+      });
+    }).catch((e) => `unreadable (${e.message.split('\n')[0]})`);
     // Polls `test` in the page, across the page's own reloads.
-    const until = async (test, what, timeout = 15000, arg = null) => {
+    const until = async (test, what, timeout = 30000, arg = null) => {
       const end = Date.now() + timeout;
       while (Date.now() < end) {
         try {
@@ -271,8 +298,16 @@ async function main() {
         }
         await page.waitForTimeout(50);
       }
-      console.log(`  (timed out waiting for ${what})`);
+      console.log(`  (timed out after ${timeout / 1000} s waiting for ${what}; the page: ` +
+        `${await described()}) ${seconds()}`);
       return false;
+    };
+    // Waits until the page has drawn `count` more frames: a span the game would have advanced
+    // in, however slowly this machine draws.
+    const framesDrawn = async (count, what) => {
+      const from = (await page.evaluate(() => window.arenaFrameTimes())).frames;
+      return until((n) => window.arenaFrameTimes().frames >= n, `${count} frames (${what})`, 30000,
+        from + count);
     };
 
     // What the page downloads, as sent (compressed).
@@ -389,7 +424,7 @@ async function main() {
       document.dispatchEvent(new Event('visibilitychange'));
     });
     const hiddenAt = (await state()).time;
-    await page.waitForTimeout(400);
+    await framesDrawn(10, 'hidden');
     s = await state();
     check(s.paused && s.time === hiddenAt, 'a hidden page stops game time',
       `paused ${s.paused}, time ${hiddenAt.toFixed(3)} -> ${s.time.toFixed(3)}`);
@@ -399,22 +434,29 @@ async function main() {
       document.dispatchEvent(new Event('visibilitychange'));
     });
     await page.touchscreen.tap(phone.width / 2, phone.height * 0.15);
-    await page.waitForTimeout(300);
+    const resumed = await until((t) => !window.arenaState().paused && window.arenaState().time > t,
+      'the game to resume', 30000, hiddenAt);
     s = await state();
-    check(!s.paused && s.time > hiddenAt, 'the next touch resumes it');
+    check(resumed, 'the next touch resumes it',
+      `paused ${s.paused}, time ${hiddenAt.toFixed(3)} -> ${s.time.toFixed(3)}`);
     // A phone locked or a call coming: the page frozen, or put away.
     for (const [target, type] of [['document', 'freeze'], ['window', 'pagehide']]) {
       await page.evaluate(([t, e]) => (t === 'document' ? document : window)
         .dispatchEvent(new Event(e)), [target, type]);
-      await page.waitForTimeout(100);
+      // The game sees the interruption on its next frame.
+      const paused = await until(() => window.arenaState().paused, `${type} to pause the game`);
       const stoppedAt = (await state()).time;
-      await page.waitForTimeout(300);
+      await framesDrawn(10, type);
       s = await state();
-      const stood = s.paused && s.time === stoppedAt;
+      const stood = paused && s.paused && s.time === stoppedAt;
+      const stoodAt = s.time;
       await page.touchscreen.tap(phone.width / 2, phone.height * 0.15);
-      await page.waitForTimeout(200);
+      const going = await until((t) => !window.arenaState().paused && window.arenaState().time > t,
+        `the game to resume after ${type}`, 30000, stoppedAt);
       s = await state();
-      check(stood && !s.paused && s.time > stoppedAt, `${type} pauses the game until a touch`);
+      check(stood && going, `${type} pauses the game until a touch`,
+        `paused ${paused}, time ${stoppedAt.toFixed(3)} -> ${stoodAt.toFixed(3)} paused, ` +
+        `${s.time.toFixed(3)} after the touch`);
     }
 
     // A swipe: one finger down, dragged up the screen, held, lifted.
@@ -424,19 +466,23 @@ async function main() {
     const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
       { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
     // A finger's first frame shows it where it is by then, so the drag waits for that frame.
-    const beganSince = (frame) => page.waitForFunction((after) =>
-      window.arenaState().touches.some((t) => t.phase === 'began' && t.frame > after), frame,
-    { timeout: 5000, polling: 20 }).catch(() => {});
+    const sawSince = (phase, frame) => until(([p, after]) =>
+      window.arenaState().touches.some((t) => t.phase === p && t.frame > after),
+    `a finger ${phase} after frame ${frame}`, 30000, [phase, frame]);
     const lastFrameOf = (st) => (st.touches.length ? st.touches[st.touches.length - 1].frame : 0);
+    const swipeFrom = lastFrameOf(s);
     await touch('touchStart', from);
-    await beganSince(lastFrameOf(s));
+    await sawSince('began', swipeFrom);
+    // Each step of the drag in a frame of its own, as a phone's touch events come.
     for (let i = 1; i <= 10; i++) {
       await touch('touchMove', { x: from.x + (to.x - from.x) * i / 10, y: from.y + (to.y - from.y) * i / 10 });
-      await page.waitForTimeout(30);
+      await framesDrawn(1, 'a step of the swipe');
     }
-    await page.waitForTimeout(800);
+    // Held for 0.8 s of game time, which is longer than that where frames come slowly.
+    const heldFrom = (await state()).time;
+    await until((t) => window.arenaState().time >= t + 0.8, 'the swipe\'s hold', 30000, heldFrom);
     await touch('touchEnd', null);
-    await page.waitForTimeout(300);
+    await sawSince('ended', swipeFrom);
     s = await state();
     const seen = s.touches.filter((t) => t.finger === 0);
     const began = seen.findLast((t) => t.phase === 'began');
@@ -465,10 +511,10 @@ async function main() {
     const lastFrame = lastFrameOf(s);
     await page.mouse.move(to.x, to.y);
     await page.mouse.down();
-    await beganSince(lastFrame);
+    await sawSince('began', lastFrame);
     await page.mouse.move(from.x, from.y, { steps: 5 });
     await page.mouse.up();
-    await page.waitForTimeout(300);
+    await sawSince('ended', lastFrame);
     s = await state();
     const dragged = s.touches.filter((t) => t.frame > lastFrame);
     const mouseBegan = dragged.find((t) => t.phase === 'began');
@@ -608,13 +654,18 @@ async function main() {
     // A new build at the same address: the next visit finds it and downloads it whole while
     // the installed game plays; once that game is closed, the next start runs the new build,
     // with the progress kept.
+    // Chromium (156) holds a page's update check for up to about a minute after the previous
+    // one, so the new build may be found only that long after the visit.
+    const updateDeadline = 150000;
     anotherBuild('next-build');
+    const visited = Date.now();
     await page.reload();
     await running();
     const downloaded = await until(async () => {
       const registration = await navigator.serviceWorker.getRegistration();
       return registration?.waiting !== null && registration?.waiting !== undefined;
-    }, 'the new build to be downloaded', 60000);
+    }, 'the new build to be downloaded', updateDeadline);
+    const downloadSeconds = ((Date.now() - visited) / 1000).toFixed(1);
     // The next start: the game's page closed, the waiting worker takes over (seen from a blank
     // page, which is no page of the game), and the game opens again.
     const blank = watch(await context.newPage());
@@ -632,7 +683,11 @@ async function main() {
     await cdp.send('ServiceWorker.enable');
     await page.close();
     page = blank;
-    await Promise.race([tookOver, page.waitForTimeout(30000)]);
+    const tookOverInTime = await Promise.race([tookOver,
+      new Promise((resolve) => setTimeout(resolve, 60000, false).unref())]);
+    if (!tookOverInTime)
+      console.log(`  (timed out after 60 s waiting for the new worker to take over; workers: ` +
+        `${JSON.stringify([...workers.values()])}) ${seconds()}`);
     await page.goto(`${url}?test`);
     // Once it has taken over, the new worker deletes the old build's cache.
     const replaced = await running() && await until(async () => navigator.serviceWorker.controller &&
@@ -643,24 +698,39 @@ async function main() {
       s.progress.currentLevel === levelBefore &&
       s.screen.texts.some((t) => t.text === `LEVEL ${levelBefore}`),
     'a new build replaces the cached one and keeps the progress',
-    `${firstCache} -> ${namesAfter.join(', ')}, level ${s.progress.currentLevel}`);
+    `${firstCache} -> ${namesAfter.join(', ')}, level ${s.progress.currentLevel}, downloaded ` +
+    `${downloadSeconds} s after the visit`);
 
     // Half of a build on the server (its bundle missing): the update fails and the installed
     // game stays as it is.
+    // An install going on fills a cache of its own, so the caches are read when none is.
+    const noInstall = () => until(async () =>
+      !(await navigator.serviceWorker.getRegistration()).installing, 'no update to be installing');
     anotherBuild('half-build', ['arena.data']);
     await page.reload();
     await running();
-    await until(async () => {
+    // Besides the page's own update check (which may still be on its way), one the test sees
+    // through: the server's new worker is found, and its install fails.
+    const tried = await page.evaluate(async (deadline) => {
       const registration = await navigator.serviceWorker.getRegistration();
-      return !registration.installing;
-    }, 'the failed update to end', 30000);
-    await page.waitForTimeout(300);
+      const late = (answer) => new Promise((resolve) => setTimeout(resolve, deadline, answer));
+      const found = new Promise((resolve) =>
+        registration.addEventListener('updatefound', () => resolve(true), { once: true }));
+      const checked = await Promise.race([
+        registration.update().then(() => 'done', (e) => e.message), late('no answer')]);
+      return { checked, found: await Promise.race([found, late(false)]) };
+    }, updateDeadline);
+    const settled = await noInstall();
+    const waitingAfter = await page.evaluate(async () =>
+      (await navigator.serviceWorker.getRegistration()).waiting !== null);
     await page.reload();
-    const kept = await running();
-    check(kept && JSON.stringify(await cacheNames()) === JSON.stringify(namesAfter) &&
+    const kept = await running() && await noInstall();
+    const namesKept = await cacheNames();
+    check(tried.found && settled && !waitingAfter && kept &&
+      JSON.stringify(namesKept) === JSON.stringify(namesAfter) &&
       (await state()).progress.currentLevel === levelBefore,
     'an update the server holds only half of leaves the installed game',
-    JSON.stringify(await cacheNames()));
+    `${JSON.stringify({ ...tried, settled, waitingAfter })}, caches ${JSON.stringify(namesKept)}`);
 
     // Offline: the page and the whole game come from the cache, and a match plays.
     await context.setOffline(true);
@@ -686,8 +756,8 @@ async function main() {
       const page = window.arenaState().page;
       return area[1] === want.top && area[3] === want.bottom && page[0] === size.width &&
         page[1] === size.height;
-    }, 'the page to read the insets', 5000, [insets, notched]);
-    await page.waitForTimeout(100);
+    }, 'the page to read the insets', 30000, [insets, notched]);
+    await framesDrawn(2, 'the insets');
     s = await state();
     const menuRects = [...s.screen.texts, ...s.screen.buttons];
     check(given && s.screen.buttons.some((b) => b.object === 'PlayButton') &&
@@ -715,12 +785,13 @@ async function main() {
     await page.setViewportSize({ width: phone.height, height: phone.width });
     const noticed = await until(() => getComputedStyle(document.getElementById('upright')).display
       !== 'none', 'the notice');
-    await page.waitForTimeout(200);
+    // The game sees the page hold it on its next frame.
+    const pausedSideways = await until(() => window.arenaState().paused, 'the game to be held');
     const heldAt = (await state()).time;
     await page.touchscreen.tap(phone.height / 2, phone.width / 2);
-    await page.waitForTimeout(500);
+    await framesDrawn(15, 'held sideways');
     s = await state();
-    check(noticed && s.paused && s.time === heldAt,
+    check(noticed && pausedSideways && s.paused && s.time === heldAt,
       'held sideways, the notice shows and the game does not advance',
       `time ${heldAt.toFixed(3)} -> ${s.time.toFixed(3)}`);
     await page.screenshot({ path: path.join(artifacts, 'landscape.png') });
@@ -728,9 +799,11 @@ async function main() {
     await until(() => getComputedStyle(document.getElementById('upright')).display === 'none',
       'the notice to go');
     await page.touchscreen.tap(phone.width / 2, phone.height * 0.15);
-    await page.waitForTimeout(300);
+    const upright = await until((t) => !window.arenaState().paused && window.arenaState().time > t,
+      'the game to resume upright', 30000, heldAt);
     s = await state();
-    check(!s.paused && s.time > heldAt, 'upright again, a touch resumes the game');
+    check(upright, 'upright again, a touch resumes the game',
+      `paused ${s.paused}, time ${heldAt.toFixed(3)} -> ${s.time.toFixed(3)}`);
 
     check(pageErrors.length === 0, 'the page reports no errors', pageErrors.slice(0, 3).join(' | '));
   } finally {
@@ -756,13 +829,16 @@ async function desktop() {
     await page.waitForFunction(() => window.arenaState && window.arenaState() !== null, null,
       { timeout: 60000 });
     const t0 = (await page.evaluate(() => window.arenaState())).time;
-    await page.waitForTimeout(300);
+    const runs = await page.waitForFunction((t) => window.arenaState().time > t, t0,
+      { timeout: 30000 }).then(() => true, () => false);
     const s = await page.evaluate(() => ({
       notice: getComputedStyle(document.getElementById('upright')).display,
       state: window.arenaState(),
     }));
-    check(s.notice === 'none' && !s.state.paused && s.state.time > t0,
-      'a desktop browser in a wide window shows no notice and runs the game');
+    check(runs && s.notice === 'none' && !s.state.paused && s.state.time > t0,
+      'a desktop browser in a wide window shows no notice and runs the game',
+      `notice ${s.notice}, paused ${s.state.paused}, time ${t0.toFixed(3)} -> ` +
+      `${s.state.time.toFixed(3)}`);
   } finally {
     await browser.close();
     server.kill();
@@ -774,5 +850,7 @@ try {
 } catch (e) {
   check(false, 'the browser test runs', e.stack ?? String(e));
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 && passed > 0 ? 0 : 1);
+console.log(`${passed} passed, ${failed.length} failed ${seconds()}`);
+if (failed.length > 0)
+  console.log(`FAILED: ${failed.join('; ')}`);
+process.exit(failed.length === 0 && passed > 0 ? 0 : 1);

@@ -221,4 +221,25 @@ TEST(Audio, TheMusicRaisedBeforeTheDevicePlaysOnceItIsMade) {
   EXPECT_TRUE(device.Silent());
 }
 
+TEST(Audio, MakesNoMoreThanTenMinutesOfABank) {
+  auto bank = std::make_shared<engine::SoundBank>();
+  // Eleven loops of a minute each (silent: no voices, so they are quick to make).
+  for (int i = 0; i < 11; ++i) {
+    engine::Sound loop;
+    loop.name = "loop" + std::to_string(i);
+    loop.bpm = 60;
+    loop.beats = 60;
+    bank->music.push_back(loop);
+  }
+  engine::Log::Capture log;
+  BlockDevice device;
+  Audio audio;
+  audio.UseBank(bank);
+  audio.Attach(device);
+  EXPECT_EQ(log.ErrorTexts(),
+            std::vector<std::string>{"audio: the sound bank asks for more than 600 s of sound; "
+                                     "\"loop10\" and the sounds after it are not made"});
+  MakeAll(audio);
+}
+
 }  // namespace

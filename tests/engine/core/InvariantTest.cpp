@@ -55,6 +55,31 @@ TEST(Invariants, ABreachStopsTheProgramAtTheFaultWithItsMessage) {
          scene.Step(std::numeric_limits<float>::quiet_NaN());
        },
        "a frame lasts a finite, non-negative time"},
+      // The physics world watches the objects of its records for moves; the scene's list of
+      // moved objects must never hold one twice or one that is gone.
+      {"an object watched for moves twice",
+       [] {
+         Scene scene;
+         SceneObject& o = scene.CreateObject("O");
+         scene.WatchMoves(o, 0);
+         scene.WatchMoves(o, 1);
+       },
+       "an object of this scene is watched once, under a key"},
+      {"an object unwatched that no one watches",
+       [] {
+         Scene scene;
+         scene.UnwatchMoves(scene.CreateObject("O"));
+       },
+       "only a watched object is unwatched"},
+      {"an object destroyed while it is watched",
+       [] {
+         Scene scene;
+         SceneObject& o = scene.CreateObject("O");
+         scene.WatchMoves(o, 0);
+         scene.Destroy(o);
+         scene.Step(1.0f / 60);
+       },
+       "an object's move watch ends before the object"},
       {"a component asked for its object before it has one",
        [] {
          Part loose;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -87,6 +89,56 @@ TEST_P(WorldPoseTest, KeptPoseFollowsEveryChangeOnTheChain) {
       moved |= o.name == name;
     EXPECT_EQ(o.WorldVersion() != versions[i], moved);
   }
+}
+
+/// The names of the objects whose keys (their index in the rig) the scene hands over.
+std::vector<std::string> TakeMoved(Rig& rig) {
+  std::vector<uint32_t> keys;
+  rig.scene.TakeMoves(keys);
+  std::vector<std::string> names;
+  for (const uint32_t key : keys)
+    names.push_back(rig.All().at(key)->name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The physics world pushes the poses of the objects the scene lists: every object whose kept
+// pose an edit makes stale is listed, once, however many edits reach it.
+TEST_P(WorldPoseTest, WatchedObjectsAreListedOnceWhenTheirPoseMayHaveChanged) {
+  Rig rig;
+  const std::vector<SceneObject*> all = rig.All();
+  for (size_t i = 0; i < all.size(); ++i)
+    rig.scene.WatchMoves(*all[i], static_cast<uint32_t>(i));
+  ASSERT_EQ(TakeMoved(rig).size(), all.size());  // listed as the watch starts
+  GetParam().edit(rig);
+  std::vector<std::string> expected(GetParam().moved.begin(), GetParam().moved.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(TakeMoved(rig), expected);
+  EXPECT_TRUE(TakeMoved(rig).empty());
+  // An object no longer watched is taken off the list at once.
+  rig.root.SetLocalPosition(Vec3(0, -1, 0));
+  for (SceneObject* o : all)
+    rig.scene.UnwatchMoves(*o);
+  EXPECT_TRUE(TakeMoved(rig).empty());
+}
+
+TEST(WorldPose, AWatchedObjectIsListedAgainAtEachMoveAfterTheListIsTaken) {
+  Rig rig;
+  rig.scene.WatchMoves(rig.finger, 0);
+  rig.scene.WatchMoves(rig.bystander, 4);
+  std::vector<uint32_t> keys;
+  rig.scene.TakeMoves(keys);
+  for (int move = 1; move <= 3; ++move) {
+    // The root moves; nothing reads the finger's pose in between.
+    rig.root.SetLocalPosition(Vec3(static_cast<float>(move), 0, 0));
+    rig.scene.TakeMoves(keys);
+    EXPECT_EQ(keys, std::vector<uint32_t>{0}) << "move " << move;
+  }
+  rig.scene.UnwatchMoves(rig.finger);
+  rig.root.SetLocalPosition(Vec3(0));
+  rig.scene.TakeMoves(keys);
+  EXPECT_TRUE(keys.empty());
+  rig.scene.UnwatchMoves(rig.bystander);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ namespace Physics = engine::Physics;
 /// Along +X from the origin: a static wall at 2, a trigger at 4, a body of two child boxes at
 /// 6 and 8, a wall on the ignore-raycast layer at 10, and a wall beside the ray.
 class RaycastTest : public PhysicsTest {
- protected:
+ public:
   RaycastTest() {
     wall = &Box("Wall", Vec3(2, 0, 0), Vec3(0.5f, 2, 2));
     trigger = &Box("Trigger", Vec3(4, 0, 0), Vec3(0.5f, 2, 2));
@@ -131,6 +132,62 @@ INSTANTIATE_TEST_SUITE_P(Cases, RaycastAllTest,
                                                    true,
                                                    {"Hidden"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/// A move on a collider's chain after the world was last in step, and what the +X ray from the
+/// origin then meets with the default mask.
+struct ChainMoveCase {
+  const char* name;
+  friend void PrintTo(const ChainMoveCase& c, std::ostream* os) { *os << c.name; }
+  std::function<void(RaycastTest&)> build;  // before the step
+  std::function<void(RaycastTest&)> move;   // after it
+  std::vector<const char*> hits;
+};
+
+class ChainMoveTest : public RaycastTest, public ::testing::WithParamInterface<ChainMoveCase> {};
+
+// Only the objects that moved are pushed to the world: whatever on a collider's chain moves
+// it (its own object, a parent, its body, a part within its body), the ray finds it there.
+TEST_P(ChainMoveTest, RaysFindEveryColliderWhereAMoveOnItsChainPutIt) {
+  const ChainMoveCase& c = GetParam();
+  if (c.build)
+    c.build(*this);
+  Step();
+  c.move(*this);
+  std::vector<std::string> names;
+  for (const engine::RaycastHit& hit : Physics::RaycastAll(*scene, Vec3(0), Vec3(1, 0, 0), 20))
+    names.push_back(hit.collider->Owner().name);
+  EXPECT_EQ(names, std::vector<std::string>(c.hits.begin(), c.hits.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainMoveTest,
+    ::testing::Values(
+        ChainMoveCase{
+            "NothingMoves", nullptr, [](RaycastTest&) {}, {"Wall", "Trigger", "Near", "Far"}},
+        ChainMoveCase{"TheBodyMovesAside",
+                      nullptr,
+                      [](RaycastTest& t) { t.raft->SetPosition(Vec3(7, 5, 0)); },
+                      {"Wall", "Trigger"}},
+        ChainMoveCase{"APartMovesAsideWithinItsBody",
+                      nullptr,
+                      [](RaycastTest& t) { t.far->SetLocalPosition(Vec3(1, 5, 0)); },
+                      {"Wall", "Trigger", "Near"}},
+        ChainMoveCase{"AStaticCollidersParentMovesIt",
+                      [](RaycastTest& t) { t.wall->SetParent(&t.Object("Stand", Vec3(0))); },
+                      [](RaycastTest& t) { t.wall->Parent()->SetPosition(Vec3(0, 5, 0)); },
+                      {"Trigger", "Near", "Far"}},
+        ChainMoveCase{"ATriggerMovesPastTheBody",
+                      nullptr,
+                      [](RaycastTest& t) { t.trigger->SetPosition(Vec3(9, 0, 0)); },
+                      {"Wall", "Near", "Far", "Trigger"}},
+        ChainMoveCase{"AChargesCarrierBringsItIntoTheRay",
+                      [](RaycastTest& t) {
+                        SceneObject& carrier = t.Object("Carrier", Vec3(0, 5, 0));
+                        builders::BuildCharge(*t.scene, Vec3(3, 5, 0)).SetParent(&carrier);
+                      },
+                      [](RaycastTest& t) { t.scene->Find("Carrier")->SetPosition(Vec3(0)); },
+                      {"Wall", "Charge", "Trigger", "Near", "Far"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaycastTest, SeesCollidersAddedAndMovedThisFrame) {
   SceneObject& post = Box("Post", Vec3(1, 0, 0), Vec3(0.5f, 2, 2));
