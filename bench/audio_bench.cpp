@@ -1,8 +1,10 @@
-// What sound costs: making the game's sound bank (the effects at start-up, the music loops a
-// piece a frame) and mixing a block of the sound device's output with the music and a crowd of
-// effects playing.
+// What sound costs: making the game's sound bank (each sound whole, and as the game makes the
+// bank, a piece each frame from start-up on) and mixing a block of the sound device's output
+// with the music and a crowd of effects playing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "bench/BenchSupport.h"
 #include "engine/Engine.h"
 #include "engine/audio/Audio.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/audio/Synth.h"
@@ -23,8 +26,8 @@ constexpr int kRate = 48000;
 // The window's device asks for blocks of this many frames.
 constexpr int kBlock = 512;
 
-const engine::SoundBank& Bank() {
-  static const std::shared_ptr<engine::SoundBank> bank = [] {
+std::shared_ptr<const engine::SoundBank> SharedBank() {
+  static const std::shared_ptr<const engine::SoundBank> bank = [] {
     engine::RegisterEngineTypes();
     engine::AssetDatabase assets(
         std::make_unique<engine::DirectorySource>(arena::Session::ResolveContentDir(
@@ -32,10 +35,61 @@ const engine::SoundBank& Bank() {
     return std::dynamic_pointer_cast<engine::SoundBank>(
         assets.LoadAsset("assets/audio/sounds.json"));
   }();
-  return *bank;
+  return bank;
 }
 
-// Every effect, as Attach makes them before the first frame.
+const engine::SoundBank& Bank() {
+  return *SharedBank();
+}
+
+// A device that takes no mix: what is timed is the making.
+class SilentDevice : public engine::AudioDevice {
+ public:
+  int SampleRate() const override { return kRate; }
+  void Start(engine::Mixer&) override {}
+  void Stop() override {}
+};
+
+// The game's start-up with its sound: attaching the device (before the first frame), then one
+// pump a frame until the whole bank is made, the menu's music asked for. Counted: the attach
+// and the worst frame's pump, in wall time and in the main thread's CPU time (what the work
+// cost, however loaded the machine is), and how many frames it takes.
+void BM_StartUp(benchmark::State& state) {
+  struct Cost {
+    double wall = 0;
+    double cpu = 0;
+  };
+  Cost attach;
+  Cost worst;
+  int frames = 0;
+  // Runs `work`, returning what it cost.
+  auto measure = [](auto&& work) {
+    const double wall = arena::bench::Now();
+    const double cpu = arena::bench::CpuNow();
+    work();
+    return Cost{arena::bench::Now() - wall, arena::bench::CpuNow() - cpu};
+  };
+  for (auto _ : state) {
+    SilentDevice device;
+    engine::Audio audio;
+    audio.UseBank(SharedBank());
+    audio.PlayMusic(Bank().music.front().name);
+    attach = measure([&] { audio.Attach(device); });
+    worst = Cost{};
+    for (frames = 0; !audio.Ready(); ++frames) {
+      const Cost frame = measure([&] { audio.Pump(); });
+      worst = Cost{std::max(worst.wall, frame.wall), std::max(worst.cpu, frame.cpu)};
+    }
+  }
+  state.counters["attach_ms"] = attach.wall * 1e3;
+  state.counters["attach_cpu_ms"] = attach.cpu * 1e3;
+  state.counters["worst_frame_ms"] = worst.wall * 1e3;
+  state.counters["worst_frame_cpu_ms"] = worst.cpu * 1e3;
+  state.counters["frames"] = frames;
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
+
+// Every effect, each made whole.
 void BM_MakeEffects(benchmark::State& state) {
   for (auto _ : state) {
     for (const engine::Sound& s : Bank().sounds)
@@ -44,24 +98,16 @@ void BM_MakeEffects(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeEffects)->Unit(benchmark::kMillisecond);
 
-// One music loop, whole, and its largest piece of one frame's share.
+// One music loop, whole, and the frames it takes the game to make it.
 void BM_MakeLoop(benchmark::State& state) {
   const engine::Sound& loop = Bank().music[static_cast<size_t>(state.range(0))];
   state.SetLabel(loop.name);
-  double largest = 0;
-  int pieces = 0;
-  for (auto _ : state) {
-    engine::synth::SoundRenderer renderer(loop, kRate);
-    pieces = 0;
-    for (bool done = false; !done; ++pieces) {
-      const double start = arena::bench::Now();
-      done = renderer.Advance(engine::Audio::kMusicWorkPerFrame);
-      largest = std::max(largest, arena::bench::Now() - start);
-    }
-    benchmark::DoNotOptimize(renderer.Take());
-  }
-  state.counters["frames"] = pieces;
-  state.counters["largest_frame_ms"] = largest * 1e3;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(engine::synth::Synthesize(loop, kRate));
+  // How many frames of the game's making budget the loop takes.
+  state.counters["game_frames"] = benchmark::Counter(
+      std::chrono::duration<double>(engine::Audio::kMakeBudget).count(),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MakeLoop)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

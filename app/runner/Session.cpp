@@ -211,7 +211,6 @@ void Session::StepFrame(float dt) {
   }
   scene_->input.SetTouches(frameTouches_);
   scene_->Step(dt, [this] { RunDueCommands(); });
-  audio_->Pump();
   const std::optional<MatchEndSeen> ended = MatchEndOfFrame();
   if (record_ && ended)
     record_(ReplayLines::MatchEnd(ended->number, ended->win, ended->stateHash));

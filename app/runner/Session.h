@@ -51,9 +51,9 @@ class Session {
   /// far more time than a match takes); empty while it can. Such a run is Finished.
   const std::string& Stalled() const { return stalled_; }
 
-  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step, and
-  /// the sound's share of the frame. `liveTouches` (the window's) join the scripted ones. A
-  /// session playing a replay plays its next recorded frame instead.
+  /// Runs one frame of `dt` seconds: script commands that are due, the touches, the step.
+  /// `liveTouches` (the window's) join the scripted ones. A session playing a replay plays its
+  /// next recorded frame instead.
   void Frame(float dt, const std::vector<engine::Touch>& liveTouches = {});
   /// Runs a match command at once, between frames (the page's test hook); returns an error text
   /// when it cannot run.

@@ -1,6 +1,7 @@
 #include "engine/audio/Audio.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/Synth.h"
@@ -13,6 +14,8 @@ namespace {
 
 // The music fades over to the next loop over this long, seconds.
 constexpr float kMusicFade = 1.2f;
+// Frames' worth of sound made in one piece: a fraction of a millisecond of work.
+constexpr size_t kPieceWork = 8192;
 // The most sound a bank is made into, seconds: every sound is held in memory, and a bank of
 // thousands of sounds, each within the limits of one, could still ask for gigabytes.
 constexpr double kMaxBankSeconds = 600;
@@ -51,8 +54,8 @@ void Audio::Attach(AudioDevice& device) {
   Detach();
   device_ = &device;
   mixer_ = std::make_unique<Mixer>(device.SampleRate());
-  mixer_->SetMuted(muted_);
-  Synthesize();
+  mixer_->SetMuted(muted_ || paused_);
+  Prepare();
   device.Start(*mixer_);
 }
 
@@ -67,57 +70,66 @@ void Audio::Detach() {
   pending_.clear();
 }
 
-void Audio::Synthesize() {
+void Audio::Prepare() {
   if (!bank_)
     return;
   const int rate = mixer_->SampleRate();
   mixer_->SetLevels(bank_->effectsVolume, bank_->musicVolume, bank_->duckLevel);
-  double made = 0;  // seconds of sound made or planned so far
-  const auto within = [&made](const Sound& s) {
-    if (made < kMaxBankSeconds)
-      return true;
-    Log::Error("audio: the sound bank asks for more than " +
-               std::to_string(static_cast<int>(kMaxBankSeconds)) + " s of sound; \"" + s.name +
-               "\" and the sounds after it are not made");
-    return false;
+  // Sounds are planned at the most they can come out as, so the memory reserved for them stays
+  // within the bank's limit.
+  double planned = 0;  // seconds
+  const auto add = [&](const Sound& s, bool loop) {
+    if (planned >= kMaxBankSeconds) {
+      Log::Error("audio: the sound bank asks for more than " +
+                 std::to_string(static_cast<int>(kMaxBankSeconds)) + " s of sound; \"" + s.name +
+                 "\" and the sounds after it are not made");
+      return false;
+    }
+    ReportNotes(s);
+    synth::SoundRenderer renderer(s, rate);
+    planned += renderer.Seconds();
+    pending_.push_back(Pending{s.name, loop, std::move(renderer),
+                               MixerSound{{}, s.minInterval, s.maxVoices, s.ducksMusic}});
+    return true;
   };
   for (const Sound& s : bank_->sounds) {
-    if (!within(s))
+    if (!add(s, false))
       return;
-    ReportNotes(s);
-    SampleBuffer samples = synth::Synthesize(s, rate);
-    made += static_cast<double>(samples.Frames()) / rate;
-    effects_[s.name] =
-        mixer_->Add(MixerSound{std::move(samples), s.minInterval, s.maxVoices, s.ducksMusic});
   }
   for (const Sound& s : bank_->music) {
-    if (!within(s))
+    if (!add(s, true))
       return;
-    ReportNotes(s);
-    made += synth::LoopSeconds(s);
-    pending_.push_back(PendingLoop{s.name, synth::SoundRenderer(s, rate), s.minInterval});
   }
 }
 
-void Audio::MakeMusic() {
-  if (pending_.empty())
-    return;
-  // The loop asked for is made first.
-  const auto wanted = std::find_if(pending_.begin(), pending_.end(),
-                                   [this](const PendingLoop& p) { return p.name == music_; });
-  if (wanted != pending_.end() && wanted != pending_.begin())
-    std::rotate(pending_.begin(), wanted, wanted + 1);
-  PendingLoop& next = pending_.front();
-  if (!next.renderer.Advance(kMusicWorkPerFrame))
-    return;
-  device_->Lock();
-  const Mixer::SoundId id =
-      mixer_->Add(MixerSound{next.renderer.Take(), next.minInterval, 1, false});
-  if (next.name == music_)
-    mixer_->PlayMusic(id, kMusicFade);
-  device_->Unlock();
-  loops_[next.name] = id;
-  pending_.erase(pending_.begin());
+void Audio::MakeSounds() {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + kMakeBudget;
+  // The longest piece this frame: one that would not end within the budget waits for the next.
+  Clock::duration longest{0};
+  while (!pending_.empty()) {
+    const auto start = Clock::now();
+    // Effects first, in the bank's order; then the music loop asked for, then the others.
+    auto next = std::find_if(pending_.begin(), pending_.end(),
+                             [this](const Pending& p) { return !p.loop || p.name == music_; });
+    if (next == pending_.end())
+      next = pending_.begin();
+    if (next->renderer.Advance(kPieceWork)) {
+      MixerSound made = std::move(next->made);
+      made.buffer = next->renderer.Take();
+      device_->Lock();
+      const Mixer::SoundId id = mixer_->Add(std::move(made));
+      if (next->loop && next->name == music_)
+        mixer_->PlayMusic(id, kMusicFade);
+      device_->Unlock();
+      (next->loop ? loops_ : effects_)[next->name] = id;
+      pending_.erase(next);
+    }
+    const auto end = Clock::now();
+    longest = std::max(longest, end - start);
+    if (end + longest >= until)
+      return;
+  }
 }
 
 void Audio::ReportUnknown(const std::string& what, const std::string& name) {
@@ -131,10 +143,11 @@ void Audio::Play(const std::string& cue, float pan) {
   const Sound* sound = bank_ ? bank_->FindSound(cue) : nullptr;
   if (bank_ && !sound)
     ReportUnknown("sound", cue);
-  if (!sound || muted_ || !device_)
+  if (!sound || muted_ || paused_ || !device_)
     return;
   if (!sound->vibrate.empty())
     device_->Vibrate(sound->vibrate);
+  // A sound not made yet (the first moments after start-up) is not heard.
   const auto it = effects_.find(cue);
   if (it == effects_.end())
     return;
@@ -171,21 +184,42 @@ void Audio::StopMusic() {
 
 void Audio::SetMuted(bool muted) {
   muted_ = muted;
-  if (settings_) {
+  // The switch works for this run whatever happens to the setting; the log says when it is
+  // not kept (a store that fails keeps the change and writes it with its next save).
+  const char* notKept = nullptr;
+  if (!settings_) {
+    notKept = "there is no settings store";
+  } else {
     settings_->SetInt(kMutedKey, muted ? 1 : 0);
-    settings_->Save();
+    if (!settings_->Save())
+      notKept = "the settings could not be saved";
+  }
+  if (notKept) {
+    Log::Error(std::string("audio: the sound is ") + (muted ? "muted" : "on") +
+               " for this run only: " + notKept);
   }
   if (!mixer_)
     return;
   device_->Lock();
-  mixer_->SetMuted(muted);
+  mixer_->SetMuted(muted_ || paused_);
+  device_->Unlock();
+}
+
+void Audio::SetPaused(bool paused) {
+  if (paused == paused_)
+    return;
+  paused_ = paused;
+  if (!mixer_)
+    return;
+  device_->Lock();
+  mixer_->SetMuted(muted_ || paused_);
   device_->Unlock();
 }
 
 void Audio::Pump() {
   if (!device_)
     return;
-  MakeMusic();
+  MakeSounds();
   device_->Pump();
 }
 

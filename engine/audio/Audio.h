@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <random>
@@ -24,9 +25,9 @@ class Audio {
  public:
   /// The settings key of the mute switch (1: muted).
   static constexpr const char* kMutedKey = "settings_muted";
-  /// Frames' worth of music made in one frame of the game: a few milliseconds of work, so the
-  /// first loop is ready within a second or two of start-up without holding a frame up.
-  static constexpr size_t kMusicWorkPerFrame = 120000;
+  /// The time a frame spends making sounds until the bank is made: the game starts at once,
+  /// the effects are ready within a few frames and the first music loop within a second or two.
+  static constexpr std::chrono::microseconds kMakeBudget{3000};
 
   /// Reads the mute setting from `settings` (none: sound on, nothing kept).
   explicit Audio(PrefsStore* settings = nullptr);
@@ -36,9 +37,9 @@ class Audio {
 
   /// Takes the scene's sound bank; with a device attached it is synthesised at once.
   void UseBank(std::shared_ptr<const SoundBank> bank);
-  /// Plays through `device` from now on: synthesises the bank's effects at the device's rate
-  /// and starts the mix. The music loops, which take longer, are made a piece a frame in Pump,
-  /// the one raised first; each plays once it is ready.
+  /// Plays through `device` from now on: starts the mix, and has the bank made at the device's
+  /// rate a piece a frame in Pump (effects first, then the music loop asked for); each sound
+  /// plays once it is made.
   void Attach(AudioDevice& device);
   /// Stops playing through the device attached.
   void Detach();
@@ -55,14 +56,19 @@ class Audio {
   const std::string& Music() const { return music_; }
 
   bool Muted() const { return muted_; }
-  /// Mutes (or unmutes) the sound and the vibrations, and keeps the choice in the settings.
+  /// Mutes (or unmutes) the sound and the vibrations, and keeps the choice in the settings;
+  /// without a store, or when it fails to save, the choice holds for this run and an error line
+  /// says it is not kept.
   void SetMuted(bool muted);
+  /// Holds the sound still while the game is paused: it fades out, and back in when play goes
+  /// on; nothing is kept.
+  void SetPaused(bool paused);
 
-  /// Called once a frame on the main thread, after the game's step: goes on making the music,
-  /// and lets a device without a thread of its own take the mix.
+  /// Called by the window once a frame on the main thread, the game paused or not: goes on
+  /// making the music, and lets a device without a thread of its own take the mix.
   void Pump();
-  /// Whether every music loop of the bank is ready to play.
-  bool MusicReady() const { return pending_.empty(); }
+  /// Whether every sound of the bank is made.
+  bool Ready() const { return pending_.empty(); }
 
   /// How many times `cue` was raised (with or without a device, muted or not).
   int Raised(const std::string& cue) const;
@@ -72,25 +78,28 @@ class Audio {
   const Mixer* GetMixer() const { return mixer_.get(); }
 
  private:
-  struct PendingLoop {
+  // A sound being made, and how the mixer is to play it.
+  struct Pending {
     std::string name;
+    bool loop;
     synth::SoundRenderer renderer;
-    float minInterval;
+    MixerSound made;
   };
 
-  void Synthesize();
-  void MakeMusic();
+  void Prepare();
+  void MakeSounds();
   void ReportUnknown(const std::string& what, const std::string& name);
 
   PrefsStore* settings_;
   bool muted_ = false;
+  bool paused_ = false;
   std::shared_ptr<const SoundBank> bank_;
   AudioDevice* device_ = nullptr;
   std::unique_ptr<Mixer> mixer_;
   std::map<std::string, Mixer::SoundId> effects_;
   std::map<std::string, Mixer::SoundId> loops_;
-  // Music loops still being made, the next one first.
-  std::vector<PendingLoop> pending_;
+  // Sounds still being made.
+  std::vector<Pending> pending_;
   std::string music_;
   std::map<std::string, int> raised_;
   std::string lastRaised_;

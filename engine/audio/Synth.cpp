@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 namespace engine::synth {
@@ -34,10 +35,10 @@ constexpr float kDetuneSpread = 0.45f;
 constexpr size_t kMaxHarmonics = 8;
 // The echo remembers about this long, seconds: a loop's echo is warmed with its last seconds.
 constexpr double kRoomMemory = 2.0;
-// Frames of echo worked out in one piece.
-constexpr size_t kEchoChunk = 16384;
 // Adding a rendered sounding again costs about this much less than rendering it.
 constexpr size_t kAddCost = 8;
+// Letting go of a kept sounding's samples costs about this much less than rendering them.
+constexpr size_t kFreeCost = 64;
 // The longest a sound lasts (a loop, a voice's sounding, the start of its last note), seconds,
 // the most notes it plays and the most steps of its rows it reads: a bank may ask for hours, or
 // for a row of steps so short that it takes no time at all, and every sound is made at start-up
@@ -224,57 +225,71 @@ class VoiceRender {
       std::tie(gains_[1][0], gains_[1][1]) = PanGains(v.pan + spread);
     }
     level_ = v.volume * (pair_ ? 0.5f : 1.0f);
+    samples_.assign(frames_ * static_cast<size_t>(channels), 0.0f);
+    decayPart_ = 1 - std::clamp(v.sustain, 0.0f, 1.0f);
+    dt_ = dt0_;
+    cutoff_ = cutoff0_;
+    fmDepth_ = v.fmIndex;
   }
 
-  size_t Frames() const { return frames_; }
+  bool Done() const { return done_ == frames_; }
+  // The sounding so far (all of it once Done).
+  std::vector<float>& Samples() { return samples_; }
 
-  // Adds the sounding into `out` from frame `start` on.
-  void Run(Target out, size_t start) {
-    const size_t needed = (start + frames_) * static_cast<size_t>(out.channels);
-    if (out.samples.size() < needed)
-      out.samples.resize(needed, 0.0f);
-    float* samples = out.samples.data() + start * static_cast<size_t>(out.channels);
+  // Renders up to `count` more frames; returns how many it did.
+  size_t Render(size_t count) {
+    const size_t from = done_;
+    const size_t to = std::min(frames_, from + count);
     switch (v_.wave) {
       case Waveform::Sine:
-        return RunFiltered<Waveform::Sine>(samples);
+        RunFiltered<Waveform::Sine>(from, to);
+        break;
       case Waveform::Triangle:
-        return RunFiltered<Waveform::Triangle>(samples);
+        RunFiltered<Waveform::Triangle>(from, to);
+        break;
       case Waveform::Saw:
-        return RunFiltered<Waveform::Saw>(samples);
+        RunFiltered<Waveform::Saw>(from, to);
+        break;
       case Waveform::Square:
-        return RunFiltered<Waveform::Square>(samples);
+        RunFiltered<Waveform::Square>(from, to);
+        break;
       case Waveform::Noise:
-        return RunFiltered<Waveform::Noise>(samples);
+        RunFiltered<Waveform::Noise>(from, to);
+        break;
     }
+    done_ = to;
+    return to - from;
   }
 
  private:
   template <Waveform W>
-  void RunFiltered(float* samples) {
+  void RunFiltered(size_t from, size_t to) {
     switch (v_.filter) {
       case FilterKind::None:
-        return Loop<W, FilterKind::None>(samples);
+        return Loop<W, FilterKind::None>(from, to);
       case FilterKind::LowPass:
-        return Loop<W, FilterKind::LowPass>(samples);
+        return Loop<W, FilterKind::LowPass>(from, to);
       case FilterKind::BandPass:
-        return Loop<W, FilterKind::BandPass>(samples);
+        return Loop<W, FilterKind::BandPass>(from, to);
       case FilterKind::HighPass:
-        return Loop<W, FilterKind::HighPass>(samples);
+        return Loop<W, FilterKind::HighPass>(from, to);
     }
   }
 
   template <Waveform W, FilterKind K>
-  void Loop(float* samples) {
+  void Loop(size_t from, size_t to) {
     const float* table = SineTable().data();
     const int oscillators = pair_ ? 2 : 1;
     const float sustain = std::clamp(v_.sustain, 0.0f, 1.0f);
-    float decayPart = 1 - sustain;
-    float released = 1;
-    float dt = dt0_;
-    float cutoff = cutoff0_;
-    float fmDepth = v_.fmIndex;
-    float vibrato = 1;
-    for (size_t i = 0; i < frames_; ++i) {
+    float* samples = samples_.data();
+    // The running state, carried from one piece to the next.
+    float decayPart = decayPart_;
+    float released = released_;
+    float dt = dt_;
+    float cutoff = cutoff_;
+    float fmDepth = fmDepth_;
+    float vibrato = vibrato_;
+    for (size_t i = from; i < to; ++i) {
       // The envelope: a raised-cosine rise, then the fall toward the sustain level; once the
       // gate closes, everything falls away together.
       float rise = 1;
@@ -319,6 +334,12 @@ class VoiceRender {
       }
       fmDepth *= fmMul_;
     }
+    decayPart_ = decayPart;
+    released_ = released;
+    dt_ = dt;
+    cutoff_ = cutoff;
+    fmDepth_ = fmDepth;
+    vibrato_ = vibrato;
   }
 
   const SoundVoice& v_;
@@ -336,29 +357,38 @@ class VoiceRender {
   Oscillator osc_[2];
   float gains_[2][2] = {{1, 0}, {1, 0}};
   float level_ = 0;
+  std::vector<float> samples_;
+  size_t done_ = 0;
+  float decayPart_ = 1, released_ = 1, dt_ = 0, cutoff_ = 0, fmDepth_ = 0, vibrato_ = 1;
 };
 
 // The soundings of one voice. A row plays the same notes again and again, so each distinct
-// pitch and length is rendered once and added wherever it sounds.
+// pitch and length is rendered once (a piece at a time) and added wherever it sounds.
 class VoicePlayer {
  public:
   VoicePlayer(const SoundVoice& v, uint32_t seed, int rate, Target out)
       : v_(v), seed_(seed), rate_(rate), out_(out) {}
 
-  // Adds one sounding, transposed by `ratio`, from frame `start` for `gate` seconds; returns
-  // the frames of work it took (rendering it, or adding it again).
-  size_t Play(double ratio, size_t start, double gate) {
+  // Goes on with the sounding transposed by `ratio` from frame `start` for `gate` seconds,
+  // doing about `work` frames' worth of it; returns the work done once it is added, else
+  // nothing (call again with the same sounding).
+  std::optional<size_t> Play(double ratio, size_t start, double gate, size_t work) {
     gate = std::min(gate, kMaxSoundSeconds);
     const size_t gateFrames = static_cast<size_t>(std::llround(gate * rate_));
     const auto key = std::make_pair(ratio, gateFrames);
     auto it = rendered_.find(key);
-    size_t work = 0;
+    size_t done = 0;
     if (it == rendered_.end()) {
-      std::vector<float> samples;
-      VoiceRender(v_, ratio, static_cast<double>(gateFrames) / rate_, seed_, rate_, out_.channels)
-          .Run(Target{samples, out_.channels}, 0);
-      work = samples.size();
-      it = rendered_.emplace(key, std::move(samples)).first;
+      if (!rendering_ || rendering_->first != key) {
+        rendering_.emplace(key, VoiceRender(v_, ratio, static_cast<double>(gateFrames) / rate_,
+                                            seed_, rate_, out_.channels));
+      }
+      VoiceRender& render = rendering_->second;
+      done = render.Render(std::max<size_t>(work, 1));
+      if (!render.Done())
+        return std::nullopt;
+      it = rendered_.emplace(key, std::move(render.Samples())).first;
+      rendering_.reset();
     }
     const std::vector<float>& samples = it->second;
     const size_t at = start * static_cast<size_t>(out_.channels);
@@ -367,7 +397,15 @@ class VoicePlayer {
     float* to = out_.samples.data() + at;
     for (size_t i = 0; i < samples.size(); ++i)
       to[i] += samples[i];
-    return work + samples.size() / kAddCost;
+    return done + samples.size() / kAddCost;
+  }
+
+  bool Keeping() const { return !rendered_.empty(); }
+  // Lets go of one kept sounding (once every note is placed); returns how many samples it held.
+  size_t ReleaseOne() {
+    const size_t held = rendered_.begin()->second.size();
+    rendered_.erase(rendered_.begin());
+    return held;
   }
 
  private:
@@ -376,6 +414,8 @@ class VoicePlayer {
   int rate_;
   Target out_;
   std::map<std::pair<double, size_t>, std::vector<float>> rendered_;
+  // The sounding being rendered, when it takes more than one piece.
+  std::optional<std::pair<std::pair<double, size_t>, VoiceRender>> rendering_;
 };
 
 // A small room: parallel damped combs into series all-passes, one set per channel.
@@ -504,7 +544,7 @@ std::vector<NoteStep> ParseNotes(const std::string& notes, std::vector<std::stri
 }
 
 // Where a renderer has got to.
-enum class Stage { Notes, Echo, Finish, Done };
+enum class Stage { Notes, Warm, Echo, Peak, Scale, Finish, Done };
 
 struct SoundRenderer::State {
   // One sounding: which voice, transposed how far, from which frame, for how long.
@@ -522,15 +562,16 @@ struct SoundRenderer::State {
   SampleBuffer out;
   bool loop = false;
   size_t loopFrames = 0;
+  // The most frames the finished sound can have.
+  size_t mostFrames = 0;
   std::vector<VoicePlayer> players;
   std::vector<Note> notes;
   size_t nextNote = 0;
   Stage stage = Stage::Notes;
-  // The echo: a room per channel, the frame it has reached, and (for a loop) whether it has
-  // heard the loop's end yet, so its echo at the start is the one the end leaves.
+  // The echo: a room per channel; where the stage at hand has got to; the peak found.
   std::vector<Room> rooms;
-  size_t echoAt = 0;
-  bool warmed = false;
+  size_t at = 0;
+  float peak = 0;
 };
 
 namespace {
@@ -554,8 +595,6 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
   const double loopSeconds = LoopSeconds(s);
   // A loop is at least a frame long: what its voices ring is folded into it.
   st.loopFrames = std::max<size_t>(static_cast<size_t>(std::llround(loopSeconds * sampleRate)), 1);
-  if (st.loop)
-    st.out.samples.assign(st.loopFrames * 2, 0.0f);
   const auto frameAt = [&](double seconds) {
     return static_cast<size_t>(std::llround(seconds * sampleRate));
   };
@@ -612,6 +651,17 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
         break;
     }
   }
+  // Room for everything the notes and the echo will add, so the samples never move (moving a
+  // loop's megabytes would hold a frame up). They are only reserved: the notes fill them (and
+  // the loop is made whole once they are in) a piece at a time, not before the first frame.
+  size_t end = st.loop ? st.loopFrames : 0;
+  for (const State::Note& n : st.notes)
+    end = std::max(end, n.start + VoiceFrames(s.voices[n.voice], n.gate, sampleRate));
+  if (!st.loop && s.reverb > 0)
+    end += static_cast<size_t>(kReverbTail * sampleRate);
+  // A frame or two spare for gates rounded to whole frames.
+  st.out.samples.reserve((end + 2) * static_cast<size_t>(st.out.channels));
+  st.mostFrames = st.loop ? st.loopFrames : end + 2;
 }
 
 SoundRenderer::~SoundRenderer() = default;
@@ -622,6 +672,10 @@ bool SoundRenderer::Done() const {
   return state_->stage == Stage::Done;
 }
 
+double SoundRenderer::Seconds() const {
+  return static_cast<double>(state_->mostFrames) / state_->sampleRate;
+}
+
 bool SoundRenderer::Advance(size_t work) {
   State& st = *state_;
   const size_t channels = static_cast<size_t>(st.out.channels);
@@ -630,6 +684,14 @@ bool SoundRenderer::Advance(size_t work) {
     switch (st.stage) {
       case Stage::Notes: {
         if (st.nextNote == st.notes.size()) {
+          // The soundings kept for the notes go one at a time: a loop keeps tens of megabytes,
+          // and letting go of them at once would hold a frame up.
+          const auto keeping = std::find_if(st.players.begin(), st.players.end(),
+                                            [](const VoicePlayer& p) { return p.Keeping(); });
+          if (keeping != st.players.end()) {
+            done += keeping->ReleaseOne() / kFreeCost + 1;
+            break;
+          }
           if (st.loop) {
             // What rang past the end is heard at the start of the next time round.
             const size_t length = st.loopFrames * 2;
@@ -640,52 +702,86 @@ bool SoundRenderer::Advance(size_t work) {
             st.out.samples.resize(
                 st.out.samples.size() + static_cast<size_t>(kReverbTail * st.sampleRate), 0.0f);
           }
-          st.stage = st.sound.reverb > 0 && !st.out.samples.empty() ? Stage::Echo : Stage::Finish;
           for (size_t c = 0; c < channels; ++c)
             st.rooms.emplace_back(st.sampleRate, static_cast<int>(c));
+          const size_t frames = st.out.samples.size() / channels;
+          if (st.sound.reverb <= 0 || frames == 0) {
+            st.stage = Stage::Peak;
+          } else if (st.loop) {
+            st.at = frames - std::min(frames, static_cast<size_t>(kRoomMemory * st.sampleRate));
+            st.stage = Stage::Warm;
+          } else {
+            st.stage = Stage::Echo;
+          }
           break;
         }
-        const State::Note& n = st.notes[st.nextNote++];
-        done += st.players[n.voice].Play(n.ratio, n.start, n.gate);
+        const State::Note& n = st.notes[st.nextNote];
+        const std::optional<size_t> played =
+            st.players[n.voice].Play(n.ratio, n.start, n.gate, work - std::min(done, work));
+        if (played) {
+          done += *played;
+          ++st.nextNote;
+        } else {
+          done = work;
+        }
+        break;
+      }
+      case Stage::Warm: {
+        // The loop's last seconds are heard first: the room then holds the echo they leave.
+        const size_t frames = st.out.samples.size() / channels;
+        const size_t end = std::min(frames, st.at + std::max<size_t>(work, 1));
+        for (size_t i = st.at; i < end; ++i) {
+          for (size_t c = 0; c < channels; ++c)
+            st.rooms[c].Process(st.out.samples[i * channels + c]);
+        }
+        done += end - st.at;
+        st.at = end;
+        if (st.at == frames) {
+          st.at = 0;
+          st.stage = Stage::Echo;
+        }
         break;
       }
       case Stage::Echo: {
         const size_t frames = st.out.samples.size() / channels;
-        if (st.loop && !st.warmed) {
-          // The loop's last seconds are heard first: the room then holds the echo they leave.
-          const size_t from =
-              frames - std::min(frames, static_cast<size_t>(kRoomMemory * st.sampleRate));
-          for (size_t i = from; i < frames; ++i) {
-            for (size_t c = 0; c < channels; ++c)
-              st.rooms[c].Process(st.out.samples[i * channels + c]);
-          }
-          st.warmed = true;
-          done += frames - from;
-          break;
-        }
-        const size_t end = std::min(frames, st.echoAt + kEchoChunk);
-        for (size_t i = st.echoAt; i < end; ++i) {
+        const size_t end = std::min(frames, st.at + std::max<size_t>(work, 1));
+        for (size_t i = st.at; i < end; ++i) {
           for (size_t c = 0; c < channels; ++c) {
             float& sample = st.out.samples[i * channels + c];
             sample += st.sound.reverb * st.rooms[c].Process(sample);
           }
         }
-        done += end - st.echoAt;
-        st.echoAt = end;
-        if (st.echoAt == frames)
-          st.stage = Stage::Finish;
+        done += end - st.at;
+        st.at = end;
+        if (st.at == frames) {
+          st.at = 0;
+          st.stage = Stage::Peak;
+        }
+        break;
+      }
+      case Stage::Peak:
+      case Stage::Scale: {
+        // The peak is found, then every sample scaled so it lands on the sound's volume.
+        std::vector<float>& samples = st.out.samples;
+        const size_t end = std::min(samples.size(), st.at + std::max<size_t>(work, 1));
+        if (st.stage == Stage::Peak) {
+          for (size_t i = st.at; i < end; ++i)
+            st.peak = std::max(st.peak, std::abs(samples[i]));
+        } else if (st.peak > 0) {
+          const float scale = st.sound.volume / st.peak;
+          for (size_t i = st.at; i < end; ++i)
+            samples[i] *= scale;
+        }
+        done += (end - st.at) / kAddCost;
+        st.at = end;
+        if (st.at == samples.size()) {
+          st.at = 0;
+          st.stage = st.stage == Stage::Peak ? Stage::Scale : Stage::Finish;
+        }
         break;
       }
       case Stage::Finish: {
         std::vector<float>& samples = st.out.samples;
-        float peak = 0;
-        for (float v : samples)
-          peak = std::max(peak, std::abs(v));
-        if (peak > 0) {
-          const float scale = st.sound.volume / peak;
-          for (float& v : samples)
-            v *= scale;
-        }
         if (!st.loop && !samples.empty()) {
           // The inaudible end is cut, and what is left ends in silence.
           size_t end = samples.size();
@@ -696,7 +792,7 @@ bool SoundRenderer::Advance(size_t work) {
           for (size_t i = 0; i < fade; ++i)
             samples[end - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
         }
-        done += samples.size();
+        done += 1;
         st.stage = Stage::Done;
         break;
       }

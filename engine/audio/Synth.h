@@ -59,6 +59,9 @@ class SoundRenderer {
   /// of it is done; true once the sound is complete.
   bool Advance(size_t work);
   bool Done() const;
+  /// The longest the finished sound can be, seconds: a loop's length, or an effect's voices
+  /// rung out with its echo's tail (its samples are reserved for that).
+  double Seconds() const;
   /// The finished sound (once Done), taken out of the renderer.
   SampleBuffer Take();
 

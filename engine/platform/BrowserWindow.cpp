@@ -220,12 +220,16 @@ void BrowserWindow::Impl::Frame() {
   const auto before = census();
   FollowPage();
   FollowCanvasSize();
+  if (audio)
+    audio->SetPaused(input.Paused());
   const double stepStart = emscripten_get_now();
   double stepEnd = stepStart;
   if (!input.Paused()) {
     step(*dt, input.NextFrame());
     stepEnd = emscripten_get_now();
   }
+  if (audio)
+    audio->Pump();
   if (!contextLost && pageSize.x > 0 && pageSize.y > 0) {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(pageSize.x, pageSize.y);

@@ -39,10 +39,11 @@ struct FrameTimes {
 /// The game in a browser page (browser builds only): a WebGL 2 context on the page's canvas,
 /// drawn by the same screen painter as the desktop window; touches and the mouse (as one
 /// finger) from the canvas in reference pixels; sound through Web Audio, started by the first
-/// touch; a requestAnimationFrame loop stepping the game at its target frame rate; game time
-/// stops while the page is hidden, frozen or put away (visibilitychange, freeze, pagehide) and
-/// resumes on the next touch. The canvas's pixels follow its size on the page and the device's
-/// pixel ratio, lowered on a device too slow for the frame rate at full resolution.
+/// lifted finger or mouse button; a requestAnimationFrame loop stepping the game
+/// at its target frame rate; game time stops while the page is hidden, frozen or put away
+/// (visibilitychange, freeze, pagehide) and resumes on the next touch. The canvas's pixels
+/// follow its size on the page and the device's pixel ratio, lowered on a device too slow for
+/// the frame rate at full resolution.
 ///
 /// The page tells it, read every frame: `Module.safeArea`, the safe-area insets [left, top,
 /// right, bottom] in page pixels (a notch, rounded corners), which the screens are kept clear

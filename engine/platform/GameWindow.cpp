@@ -326,10 +326,12 @@ LoopEnd GameWindow::Run(const CurrentScene& current, const FrameStep& step,
       dt = std::clamp(dt, 0.0f, kMaxFrameDuration);
     previous = start;
     const bool paused = !fixed && w.input.Paused();
-    if (w.sound)
-      w.sound->SetPaused(paused);
+    if (w.audio)
+      w.audio->SetPaused(paused);
     if (!paused)
       step(dt, w.input.NextFrame());
+    if (w.audio)
+      w.audio->Pump();
 
     // The step may have replaced the scene.
     const LoopScene drawn = current();

@@ -86,7 +86,8 @@ class GameWindow {
   bool TakeReloadRequest();
 
   /// Plays `audio` through the default sound output from now on, held still while the game is
-  /// paused. False, with `error` saying why, when there is no output (the game goes on silent).
+  /// paused; the loop pumps it every frame. False, with `error` saying why, when there is no output
+  /// (the game goes on silent).
   bool StartSound(Audio& audio, std::string& error);
 
   /// Draws one frame of `scene` (scene, UI, inspector) into the back buffer without presenting;

@@ -61,7 +61,8 @@ void SdlAudioDevice::Start(Mixer& mixer) {
   Lock();
   mixer_ = &mixer;
   Unlock();
-  SetPaused(false);
+  // The device opened still; it plays from now on (a paused game is faded out by the mixer).
+  SDL_PauseAudioDevice(device_, 0);
 }
 
 void SdlAudioDevice::Stop() {
@@ -71,12 +72,6 @@ void SdlAudioDevice::Stop() {
   Lock();
   mixer_ = nullptr;
   Unlock();
-}
-
-void SdlAudioDevice::SetPaused(bool paused) {
-  if (device_ && paused != paused_)
-    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
-  paused_ = paused;
 }
 
 void SdlAudioDevice::Lock() {

@@ -19,8 +19,6 @@ class SdlAudioDevice : public AudioDevice {
 
   /// Opens the default output; false with `error` when there is none.
   bool Open(std::string& error);
-  /// Holds the output still (the game is paused) or lets it go on.
-  void SetPaused(bool paused);
 
   int SampleRate() const override { return kSampleRate; }
   void Start(Mixer& mixer) override;
@@ -34,7 +32,6 @@ class SdlAudioDevice : public AudioDevice {
 
   uint32_t device_ = 0;
   bool subsystem_ = false;
-  bool paused_ = true;
   Mixer* mixer_ = nullptr;
 };
 

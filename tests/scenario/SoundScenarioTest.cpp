@@ -3,12 +3,15 @@
 // and the menu's sound switch kept in a settings store beside the progress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/runner/Script.h"
 #include "app/runner/Session.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
 #include "engine/prefs/PrefsStore.h"
 #include "tests/fixtures/SimRun.h"
 
@@ -93,6 +96,31 @@ TEST(SoundScenario, TheMenusSoundSwitchIsKeptInSettingsOfItsOwn) {
   });
   engine::SqlitePrefs progress(dir.File("prefs.sqlite"));
   EXPECT_FALSE(progress.HasKey(engine::Audio::kMutedKey));
+}
+
+// Where the settings cannot be kept (the progress store is unusable, so there is none; or the
+// settings file is unusable), the switch still mutes the run and the log says it is not kept.
+TEST(SoundScenario, TheSoundSwitchWorksWhereItsSettingCannotBeKept) {
+  struct Case {
+    const char* unusable;  // made a folder, which no store can use
+    const char* why;
+  };
+  for (const Case& c : {Case{"prefs.sqlite", "there is no settings store"},
+                        Case{"settings.sqlite", "the settings could not be saved"}}) {
+    SCOPED_TRACE(c.unusable);
+    TempDir dir;
+    std::filesystem::create_directory(dir.File(c.unusable));
+    engine::Log::Capture log;
+    Play(dir, "0.5 touch began 985 1830\n0.6 touch ended 985 1830\n", 1.0f, [](arena::Session& s) {
+      if (s.Scene().time.time > 0.7) {
+        EXPECT_TRUE(s.Audio().Muted());
+      }
+    });
+    const std::vector<std::string> errors = log.ErrorTexts();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                         std::string("audio: the sound is muted for this run only: ") + c.why),
+              1);
+  }
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ std::shared_ptr<engine::SoundBank> TestBank() {
   return bank;
 }
 
+// Pumps until the whole bank is made, as the window does over its first frames.
+void MakeAll(Audio& audio) {
+  for (int i = 0; i < 1000 && !audio.Ready(); ++i)
+    audio.Pump();
+  ASSERT_TRUE(audio.Ready());
+}
+
 TEST(Audio, CountsCuesWithoutADeviceAndReportsAnUnknownNameOnce) {
   engine::Log::Capture log;
   Audio audio;
@@ -94,12 +101,56 @@ TEST(Audio, KeepsTheMuteSwitchInItsSettings) {
   EXPECT_EQ(settings.GetInt(Audio::kMutedKey), 0);
 }
 
+// The switch works for the run whether or not its setting can be kept, and says when it is not;
+// a store that fails keeps the change for its next save.
+TEST(Audio, TheMuteSwitchHoldsForTheRunWhenItsSettingIsNotKeptAndSaysSo) {
+  struct Case {
+    const char* what;
+    bool store;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"no settings store",
+       false,
+       {"audio: the sound is muted for this run only: there is no settings store"}},
+      {"a store that fails to save",
+       true,
+       {"prefs: saving failed (the test store refuses saves)",
+        "audio: the sound is muted for this run only: the settings could not be saved"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::MemoryPrefs settings;
+    settings.failSaves = true;
+    BlockDevice device;
+    Audio audio(c.store ? &settings : nullptr);
+    audio.UseBank(TestBank());
+    audio.Attach(device);
+    MakeAll(audio);
+    engine::Log::Capture log;
+    audio.SetMuted(true);
+    EXPECT_TRUE(audio.Muted());
+    audio.Play("beep");
+    audio.Pump();
+    EXPECT_TRUE(device.Silent());
+    EXPECT_EQ(log.ErrorTexts(), c.errors);
+    if (c.store) {
+      EXPECT_EQ(settings.GetInt(Audio::kMutedKey), 1);
+      settings.failSaves = false;
+      log.Clear();
+      audio.SetMuted(false);
+      EXPECT_EQ(settings.GetInt(Audio::kMutedKey), 0);
+      EXPECT_TRUE(log.ErrorTexts().empty());
+    }
+  }
+}
+
 TEST(Audio, PlaysThroughADeviceAndVibratesWithTheCue) {
   BlockDevice device;  // outlives the sound played through it
   Audio audio;
   audio.UseBank(TestBank());
   audio.Attach(device);
-  audio.Pump();
+  MakeAll(audio);
   EXPECT_TRUE(device.Silent());
   audio.Play("beep");
   audio.Pump();
@@ -110,11 +161,13 @@ TEST(Audio, PlaysThroughADeviceAndVibratesWithTheCue) {
 }
 
 TEST(Audio, MutedItIsSilentAndStill) {
+  engine::MemoryPrefs settings;
   BlockDevice device;
-  Audio audio;
+  Audio audio(&settings);
   audio.UseBank(TestBank());
   audio.SetMuted(true);
   audio.Attach(device);
+  MakeAll(audio);
   audio.PlayMusic("tune");
   audio.Play("beep");
   for (int i = 0; i < 20; ++i) {
@@ -125,18 +178,39 @@ TEST(Audio, MutedItIsSilentAndStill) {
   EXPECT_EQ(audio.Raised("beep"), 1);
 }
 
+TEST(Audio, APausedGameFadesOutAndBackInKeepingNothing) {
+  engine::MemoryPrefs settings;
+  BlockDevice device;
+  Audio audio(&settings);
+  audio.UseBank(TestBank());
+  audio.Attach(device);
+  MakeAll(audio);
+  audio.PlayMusic("tune");
+  for (int i = 0; i < 20; ++i)
+    audio.Pump();
+  ASSERT_FALSE(device.Silent());
+  audio.SetPaused(true);
+  audio.Pump();  // the fade
+  audio.Pump();
+  EXPECT_TRUE(device.Silent());
+  audio.Play("beep");
+  audio.Pump();
+  EXPECT_TRUE(device.Silent());
+  EXPECT_TRUE(device.vibrations.empty());
+  audio.SetPaused(false);
+  audio.Pump();
+  EXPECT_FALSE(device.Silent());
+  EXPECT_FALSE(audio.Muted());
+  EXPECT_TRUE(settings.Values().empty());
+}
+
 TEST(Audio, TheMusicRaisedBeforeTheDevicePlaysOnceItIsMade) {
   BlockDevice device;
   Audio audio;
   audio.UseBank(TestBank());
   audio.PlayMusic("tune");
   audio.Attach(device);
-  int frames = 0;
-  while (!audio.MusicReady() && frames < 100) {
-    audio.Pump();
-    ++frames;
-  }
-  ASSERT_TRUE(audio.MusicReady());
+  MakeAll(audio);
   for (int i = 0; i < 5; ++i)
     audio.Pump();
   EXPECT_FALSE(device.Silent());
@@ -165,12 +239,7 @@ TEST(Audio, MakesNoMoreThanTenMinutesOfABank) {
   EXPECT_EQ(log.ErrorTexts(),
             std::vector<std::string>{"audio: the sound bank asks for more than 600 s of sound; "
                                      "\"loop10\" and the sounds after it are not made"});
-  int frames = 0;
-  while (!audio.MusicReady() && frames < 1000) {
-    audio.Pump();
-    ++frames;
-  }
-  EXPECT_TRUE(audio.MusicReady());
+  MakeAll(audio);
 }
 
 }  // namespace

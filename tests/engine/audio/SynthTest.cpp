@@ -153,6 +153,22 @@ TEST(SynthLoop, IsItsLengthAndWhatRingsPastItsEndIsHeardAtItsStart) {
   EXPECT_LE(join, LargestStep(b, 0, b.Frames()) + 1e-6f);
 }
 
+TEST(SynthLoop, WhoseNotesDieAwayEarlyIsStillItsLengthAndSilentAfterThem) {
+  SoundVoice v;
+  v.frequency = 330;
+  v.decay = 0.05f;
+  v.release = 0.05f;
+  v.sustain = 0;
+  v.notes = "x . . .";  // one short note on the first beat, then nothing
+  Sound s = OneVoice(v);
+  s.bpm = 120;
+  s.beats = 4;
+  const SampleBuffer b = Synthesize(s, kRate);
+  EXPECT_EQ(b.Frames(), static_cast<size_t>(2 * kRate));
+  EXPECT_GT(Peak(std::vector<float>(b.samples.begin(), b.samples.begin() + kRate / 10)), 0.05f);
+  EXPECT_EQ(Peak(std::vector<float>(b.samples.begin() + kRate, b.samples.end())), 0.0f);
+}
+
 // Sounds that would take hours, all memory or forever to make: each is made, no longer than
 // the longest a sound lasts (a minute).
 TEST(SynthLimits, ASoundThatAsksTooMuchIsMadeWithinAMinute) {
