@@ -33,7 +33,7 @@ figure() {  # what value unit relation target
 
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs" \
-  --target arena-sim match_bench scale_bench physics_bench >&2
+  --target arena-sim match_bench scale_bench physics_bench audio_bench >&2
 bin=build/release
 sim="$bin/app/arena-sim"
 
@@ -46,6 +46,10 @@ echo "== Crowd"
 echo "== One physics step, the engine's world against bare Bullet holding the same bodies"
 "$bin/bench/physics_bench" --benchmark_min_time=0.3 --benchmark_color=false |
   tail -n 1 | sed 's/\x1b\[[0-9;]*m//g'  # the table's colour codes
+
+echo "== Sound: start-up (attach, worst frame), each sound made whole, mixing one output block"
+ARENA_CONTENT_DIR="$content" "$bin/bench/audio_bench" --benchmark_min_time=0.3 \
+  --benchmark_color=false | grep '^BM_'
 
 echo "== Start-up"
 times=()
