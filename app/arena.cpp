@@ -2,6 +2,7 @@
 // frame duration taken from the clock, touches from the mouse and the touch screen, and a
 // picture on screen (or in a PNG with --screenshot). Every run is recorded as a replay, and the
 // content reloads while the game runs when its files change (or on F5).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "app/runner/ReplayFiles.h"
 #include "app/runner/RunEnd.h"
 #include "app/runner/Session.h"
+#include "app/runner/TextFiles.h"
 #include "engine/content/ContentError.h"
 #include "engine/core/Log.h"
 #include "engine/platform/GameWindow.h"
@@ -160,13 +162,22 @@ int main(int argc, char** argv) {
         [&session, runEnds] { return runEnds && session.Finished(); }, loop);
     std::fflush(stdout);
 
+    // A screenshot that fails still leaves the report and the store's verdict to come.
+    int status = 0;
     if (options.screenshotFile) {
-      if (end == engine::platform::LoopEnd::Closed)
-        return Fault("the window closed before the screenshot was taken");
-      if (!engine::platform::WritePng(*options.screenshotFile, window.Captured()))
-        return Fault("cannot write the screenshot to " + *options.screenshotFile);
+      const std::string png = end == engine::platform::LoopEnd::Closed
+                                  ? std::string()
+                                  : engine::platform::EncodePng(window.Captured());
+      std::string error;
+      if (end == engine::platform::LoopEnd::Closed) {
+        status = Fault("the window closed before the screenshot was taken");
+      } else if (png.empty()) {
+        status = Fault("no frame was captured for the screenshot");
+      } else if (!arena::WriteTextFile(*options.screenshotFile, png, error)) {
+        status = Fault("cannot write the screenshot to " + *options.screenshotFile + ": " + error);
+      }
     }
-    return arena::EndRun("arena", session, false);
+    return std::max(status, arena::EndRun("arena", session, false));
   } catch (const engine::ContentError& e) {
     return Fault(std::string("content fault: ") + e.what());
   }

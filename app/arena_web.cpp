@@ -22,6 +22,7 @@
 #include "app/runner/Script.h"
 #include "app/runner/Session.h"
 #include "engine/content/ContentError.h"
+#include "engine/content/ContentJson.h"
 #include "engine/core/CountAllocations.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Rigidbody.h"
@@ -340,7 +341,7 @@ int main() {
     std::free(text);
     options.seed = arena::ParseSeed(seed);
     if (!options.seed) {
-      ShowFault("?seed= needs a whole number of 0 or more, not '" + seed + "'");
+      ShowFault("?seed= needs a whole number of 0 or more, not '" + engine::Shortened(seed) + "'");
       return 2;
     }
   }

@@ -39,6 +39,9 @@ MAX_CONNECTIONS = 64
 RESERVED_DESCRIPTORS = 16
 DESCRIPTORS_PER_CONNECTION = 2
 HEADER_TIMEOUT = 10.0
+# The longest header timeout one may ask for: a longer one (or an endless one) would let idle
+# clients hold their slots again.
+MAX_HEADER_TIMEOUT = 3600.0
 STALL_TIMEOUT = 30.0
 # How often expired connections are looked for, at most.
 WATCH_INTERVAL = 0.25
@@ -326,8 +329,12 @@ def main():
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.site, "index.html")):
         sys.exit("serve.py: %s has no index.html; build the page first" % args.site)
-    if args.header_timeout <= 0 or args.max_connections < 1:
-        parser.error("the header timeout and the connection cap must be positive")
+    # Written so that a timeout that is not a number fails it too.
+    if not 0 < args.header_timeout <= MAX_HEADER_TIMEOUT:
+        parser.error("the header timeout must be more than 0 and at most %g seconds"
+                     % MAX_HEADER_TIMEOUT)
+    if args.max_connections < 1:
+        parser.error("the connection cap must be positive")
     if bool(args.cert) != bool(args.key) or (args.ca_cert and not args.cert):
         parser.error("HTTPS needs both --cert and --key (and --ca-cert only with them)")
     tls = None

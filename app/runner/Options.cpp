@@ -6,7 +6,11 @@
 #include <cstdlib>
 #include <set>
 
+#include "engine/content/ContentJson.h"
+
 namespace arena {
+
+using engine::Shortened;
 
 std::optional<double> ParseNumber(const std::string& text) {
   if (text.empty())
@@ -113,35 +117,35 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, bool windowed) 
         return fail("--seed needs a value");
       o.seed = ParseSeed(v);
       if (!o.seed)
-        return fail("--seed needs a whole number of 0 or more, not '" + v + "'");
+        return fail("--seed needs a whole number of 0 or more, not '" + Shortened(v) + "'");
     } else if (a == "--dt") {
       if (!value(v))
         return fail("--dt needs a value");
       const auto n = ParseNumber(v);
       // Checked as the float the frames use: a tiny double rounds to a frame of no time at all.
       if (!n || !(static_cast<float>(*n) > 0) || *n > 1)
-        return fail("--dt needs seconds in (0, 1], not '" + v + "'");
+        return fail("--dt needs seconds in (0, 1], not '" + Shortened(v) + "'");
       o.dt = static_cast<float>(*n);
     } else if (a == "--seconds") {
       if (!value(v))
         return fail("--seconds needs a value");
       const auto n = ParseNumber(v);
       if (!n || *n < 0 || *n > 1e7)
-        return fail("--seconds needs seconds of 0 or more, not '" + v + "'");
+        return fail("--seconds needs seconds of 0 or more, not '" + Shortened(v) + "'");
       o.seconds = static_cast<float>(*n);
     } else if (a == "--matches") {
       if (!value(v))
         return fail("--matches needs a value");
       const auto n = ParseInteger(v);
       if (!n || *n < 1 || *n > 1000000)
-        return fail("--matches needs a count of 1 or more, not '" + v + "'");
+        return fail("--matches needs a count of 1 or more, not '" + Shortened(v) + "'");
       o.matches = static_cast<int>(*n);
     } else if (windowed && (a == "--frames" || a == "--width" || a == "--height")) {
       if (!value(v))
         return fail(a + " needs a value");
       const auto n = ParseInteger(v);
       if (!n || *n < 1 || *n > 100000)
-        return fail(a + " needs a count from 1 to 100000, not '" + v + "'");
+        return fail(a + " needs a count from 1 to 100000, not '" + Shortened(v) + "'");
       if (a == "--frames")
         o.frames = static_cast<int>(*n);
       if (a == "--width")
@@ -167,7 +171,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, bool windowed) 
       balance.firstLevel = static_cast<int>(*first);
       balance.lastLevel = static_cast<int>(*last);
     } else {
-      return fail("unknown option '" + a + "'");
+      return fail("unknown option '" + Shortened(a) + "'");
     }
   }
   if (o.balance) {

@@ -32,10 +32,12 @@ int EndRun(const std::string& program, Session& session, bool logIsOutput) {
     fault(session.Stalled());
   if (!session.ProgressSaved())
     fault("progress was not saved (the store's error lines above say why)");
+  if (!session.SettingsSaved())
+    fault("the sound setting was not saved (the store's error lines above say why)");
   if (const ReplayPlayback* playback = session.Playback()) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(),
-                 playback->Over() ? playback->Verdict().c_str()
-                                  : "the replay was left before its end");
+    std::fprintf(
+        stderr, "%s: %s\n", program.c_str(),
+        playback->Over() ? playback->Verdict().c_str() : "the replay was left before its end");
     if (status == 0 && !playback->Reproduced())
       status = kReplayDivergedStatus;
   }

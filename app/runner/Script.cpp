@@ -4,8 +4,11 @@
 
 #include "app/runner/Options.h"
 #include "app/runner/TextFiles.h"
+#include "engine/content/ContentJson.h"
 
 namespace arena {
+
+using engine::Shortened;
 
 std::string CheckScriptCommand(const ScriptCommand& c) {
   const std::string& n = c.command;
@@ -19,12 +22,13 @@ std::string CheckScriptCommand(const ScriptCommand& c) {
     const std::string& phase = c.args[0];
     if (phase != "began" && phase != "moved" && phase != "stationary" && phase != "ended" &&
         phase != "cancelled") {
-      return "unknown touch phase '" + phase + "' (began, moved, stationary, ended, cancelled)";
+      return "unknown touch phase '" + Shortened(phase) +
+             "' (began, moved, stationary, ended, cancelled)";
     }
     for (size_t i = 1; i < 3; ++i) {
       const auto v = ParseNumber(c.args[i]);
       if (!v || *v < -100000 || *v > 100000)
-        return "bad touch position '" + c.args[i] + "'";
+        return "bad touch position '" + Shortened(c.args[i]) + "'";
     }
     return "";
   }
@@ -41,7 +45,7 @@ std::string CheckScriptCommand(const ScriptCommand& c) {
     }
     return "kill needs 'local' or 'enemy I'";
   }
-  return "unknown command '" + n + "'";
+  return "unknown command '" + Shortened(n) + "'";
 }
 
 ParsedScript ParseScript(const std::string& text) {
@@ -65,9 +69,9 @@ ParsedScript ParseScript(const std::string& text) {
     };
     const auto t = ParseNumber(timeText);
     if (!t || *t < 0 || *t > 1e7)
-      return fail("bad time '" + timeText + "'");
+      return fail("bad time '" + Shortened(timeText) + "'");
     if (*t < last)
-      return fail("time " + timeText + " is earlier than the line before");
+      return fail("time " + Shortened(timeText) + " is earlier than the line before");
     last = *t;
     ScriptCommand c;
     c.time = *t;

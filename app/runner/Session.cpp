@@ -62,14 +62,14 @@ std::unique_ptr<engine::PrefsStore> OpenStore(const RunOptions& options) {
 std::unique_ptr<engine::PrefsStore> OpenSettings(const engine::PrefsStore& progress) {
 #if defined(__EMSCRIPTEN__)
   (void)progress;
-  return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage());
+  return std::make_unique<engine::BrowserPrefs>(engine::LocalStorage(), "settings");
 #else
   const auto* store = dynamic_cast<const engine::SqlitePrefs*>(&progress);
   if (!store || !store->IsOpen())
     return nullptr;
   const std::filesystem::path beside =
       std::filesystem::path(store->Path()).parent_path() / "settings.sqlite";
-  return std::make_unique<engine::SqlitePrefs>(beside.string());
+  return std::make_unique<engine::SqlitePrefs>(beside.string(), "settings");
 #endif
 }
 
@@ -140,6 +140,10 @@ Session::~Session() {
 
 bool Session::ProgressSaved() const {
   return prefs_->Usable() && prefs_->FailedSaves() == 0;
+}
+
+bool Session::SettingsSaved() const {
+  return settings_ && settings_->Usable() && settings_->FailedSaves() == 0;
 }
 
 void Session::RunCommand(const ScriptCommand& c) {
@@ -314,6 +318,7 @@ nlohmann::json Session::Report() {
   report["time"] = scene_->time.time;
   GameBridge::FillReport(*scene_, report);
   report["progressSaved"] = ProgressSaved();
+  report["settingsSaved"] = SettingsSaved();
   report["stateHash"] = StateHashHex();
   return report;
 }

@@ -44,6 +44,9 @@ class Session {
   engine::AssetDatabase& Assets() { return *assets_; }
   /// Whether the run kept its progress: the store opened and none of its saves failed.
   bool ProgressSaved() const;
+  /// Whether the run kept its settings (the sound switch): the settings store opened (it is
+  /// not opened beside a progress store that could not be used) and none of its saves failed.
+  bool SettingsSaved() const;
   /// Why the run cannot go on (a built-in player with nothing to play, or no match ending in
   /// far more time than a match takes); empty while it can. Such a run is Finished.
   const std::string& Stalled() const { return stalled_; }

@@ -28,19 +28,19 @@ void SoundVoice::Describe(TypeBuilder<SoundVoice>& t) {
   t.Field("wave", &SoundVoice::wave);
   t.Field("frequency", &SoundVoice::frequency);
   t.Field("frequencyEnd", &SoundVoice::frequencyEnd);
-  t.Field("glide", &SoundVoice::glide);
+  t.Field("glide", &SoundVoice::glide).Seconds();
   t.Field("harmonics", &SoundVoice::harmonics);
   t.Field("fmRatio", &SoundVoice::fmRatio);
   t.Field("fmIndex", &SoundVoice::fmIndex);
-  t.Field("fmDecay", &SoundVoice::fmDecay);
+  t.Field("fmDecay", &SoundVoice::fmDecay).Seconds();
   t.Field("detune", &SoundVoice::detune);
   t.Field("vibratoRate", &SoundVoice::vibratoRate);
   t.Field("vibratoDepth", &SoundVoice::vibratoDepth);
-  t.Field("attack", &SoundVoice::attack);
-  t.Field("decay", &SoundVoice::decay);
+  t.Field("attack", &SoundVoice::attack).Seconds();
+  t.Field("decay", &SoundVoice::decay).Seconds();
   t.Field("sustain", &SoundVoice::sustain);
-  t.Field("duration", &SoundVoice::duration);
-  t.Field("release", &SoundVoice::release);
+  t.Field("duration", &SoundVoice::duration).Seconds();
+  t.Field("release", &SoundVoice::release).Seconds();
   t.Field("filter", &SoundVoice::filter);
   t.Field("cutoff", &SoundVoice::cutoff);
   t.Field("cutoffEnd", &SoundVoice::cutoffEnd);
@@ -48,7 +48,7 @@ void SoundVoice::Describe(TypeBuilder<SoundVoice>& t) {
   t.Field("resonance", &SoundVoice::resonance);
   t.Field("volume", &SoundVoice::volume);
   t.Field("pan", &SoundVoice::pan);
-  t.Field("delay", &SoundVoice::delay);
+  t.Field("delay", &SoundVoice::delay).Seconds();
   t.Field("notes", &SoundVoice::notes);
   t.Field("step", &SoundVoice::step);
 }
@@ -57,11 +57,11 @@ void Sound::Describe(TypeBuilder<Sound>& t) {
   t.Field("name", &Sound::name);
   t.Field("voices", &Sound::voices);
   t.Field("bpm", &Sound::bpm);
-  t.Field("beats", &Sound::beats);
+  t.Field("beats", &Sound::beats).Count();
   t.Field("volume", &Sound::volume);
   t.Field("reverb", &Sound::reverb);
   t.Field("pitchJitter", &Sound::pitchJitter);
-  t.Field("minInterval", &Sound::minInterval);
+  t.Field("minInterval", &Sound::minInterval).Seconds();
   t.Field("maxVoices", &Sound::maxVoices);
   t.Field("ducksMusic", &Sound::ducksMusic);
   t.Field("vibrate", &Sound::vibrate);

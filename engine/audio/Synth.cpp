@@ -38,6 +38,16 @@ constexpr double kRoomMemory = 2.0;
 constexpr size_t kEchoChunk = 16384;
 // Adding a rendered sounding again costs about this much less than rendering it.
 constexpr size_t kAddCost = 8;
+// The longest a sound lasts (a loop, a voice's sounding, the start of its last note), seconds,
+// the most notes it plays and the most steps of its rows it reads: a bank may ask for hours, or
+// for a row of steps so short that it takes no time at all, and every sound is made at start-up
+// and held in memory.
+constexpr double kMaxSoundSeconds = 60;
+constexpr size_t kMaxNotes = size_t{1} << 16;
+constexpr size_t kMaxSteps = size_t{1} << 22;
+// And the most its soundings may add up to, in soundings of the longest length: the work of
+// making it.
+constexpr double kMaxSoundings = 32;
 
 constexpr int kTableSize = 4096;
 
@@ -171,7 +181,8 @@ size_t VoiceFrames(const SoundVoice& v, double gate, int rate) {
   // A percussive voice has died away before its gate closes.
   if (v.sustain <= 0)
     seconds = std::min(seconds, attack + decay * kTailConstants);
-  return static_cast<size_t>(std::ceil(std::max(seconds, attack) * rate));
+  seconds = std::min(std::max(seconds, attack), kMaxSoundSeconds);
+  return static_cast<size_t>(std::ceil(seconds * rate));
 }
 
 // One sounding of a voice, transposed by `ratio`, with its gate and place, worked out once.
@@ -337,6 +348,7 @@ class VoicePlayer {
   // Adds one sounding, transposed by `ratio`, from frame `start` for `gate` seconds; returns
   // the frames of work it took (rendering it, or adding it again).
   size_t Play(double ratio, size_t start, double gate) {
+    gate = std::min(gate, kMaxSoundSeconds);
     const size_t gateFrames = static_cast<size_t>(std::llround(gate * rate_));
     const auto key = std::make_pair(ratio, gateFrames);
     auto it = rendered_.find(key);
@@ -529,12 +541,24 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
   st.loop = s.beats > 0;
   st.out.channels = st.loop ? 2 : 1;
   const double beatSeconds = 60.0 / std::max(s.bpm, 1.0f);
-  const double loopSeconds = st.loop ? s.beats * beatSeconds : 0;
-  st.loopFrames = static_cast<size_t>(std::llround(loopSeconds * sampleRate));
+  const double loopSeconds = st.loop ? std::min(s.beats * beatSeconds, kMaxSoundSeconds) : 0;
+  // A loop is at least a frame long: what its voices ring is folded into it.
+  st.loopFrames = std::max<size_t>(static_cast<size_t>(std::llround(loopSeconds * sampleRate)), 1);
   if (st.loop)
     st.out.samples.assign(st.loopFrames * 2, 0.0f);
   const auto frameAt = [&](double seconds) {
     return static_cast<size_t>(std::llround(seconds * sampleRate));
+  };
+
+  size_t soundingFrames = 0;
+  size_t stepsRead = 0;
+  const auto full = [&] {
+    return st.notes.size() >= kMaxNotes ||
+           static_cast<double>(soundingFrames) >= kMaxSoundings * kMaxSoundSeconds * sampleRate;
+  };
+  const auto play = [&](size_t voice, double ratio, double at, double gate) {
+    soundingFrames += VoiceFrames(s.voices[voice], std::min(gate, kMaxSoundSeconds), sampleRate);
+    st.notes.push_back({voice, ratio, frameAt(at), gate});
   };
 
   st.players.reserve(s.voices.size());
@@ -542,8 +566,10 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
     const SoundVoice& v = s.voices[vi];
     st.players.emplace_back(v, static_cast<uint32_t>(vi + 1), sampleRate,
                             Target{st.out.samples, st.out.channels});
+    if (!(v.delay < kMaxSoundSeconds) || full())
+      continue;
     if (v.notes.empty()) {
-      st.notes.push_back({vi, 1.0, frameAt(v.delay), v.duration});
+      play(vi, 1.0, v.delay, v.duration);
       continue;
     }
     const std::vector<NoteStep> steps = ParseNotes(v.notes);
@@ -554,23 +580,26 @@ SoundRenderer::SoundRenderer(const Sound& sound, int sampleRate)
     if (rowSteps == 0)
       continue;
     const double rowSeconds = static_cast<double>(rowSteps) * stepSeconds;
-    // Once through the row, or in a loop as often as the loop holds it.
-    for (double rowStart = v.delay;
-         rowStart == v.delay || (st.loop && rowStart < loopSeconds - 1e-9);
-         rowStart += rowSeconds) {
+    // Once through the row, or in a loop as often as the loop holds it, within the limits.
+    for (double rowStart = v.delay;; rowStart += rowSeconds) {
       double t = rowStart;
       for (const NoteStep& n : steps) {
         const double gate = n.length * stepSeconds;
-        if (st.loop && t >= loopSeconds - 1e-9)
+        if ((st.loop && t >= loopSeconds - 1e-9) || t >= kMaxSoundSeconds || full() ||
+            ++stepsRead > kMaxSteps)
           break;
         if (!n.rest) {
           if (n.ownPitch)
-            st.notes.push_back({vi, 1.0, frameAt(t), gate});
+            play(vi, 1.0, t, gate);
           for (float f : n.frequencies)
-            st.notes.push_back({vi, f / v.frequency, frameAt(t), gate});
+            play(vi, f / v.frequency, t, gate);
         }
         t += gate;
       }
+      const double next = rowStart + rowSeconds;
+      if (!st.loop || !(next < loopSeconds - 1e-9) || !(next > rowStart) || full() ||
+          stepsRead > kMaxSteps)
+        break;
     }
   }
 }

@@ -16,5 +16,8 @@ constexpr int kMaxDepth = 256;
 constexpr int kMaxCount = 1000;
 /// The longest time or delay a field in seconds may hold (an hour).
 constexpr float kMaxSeconds = 3600;
+/// The widest and tallest picture drawn, in pixels: a file of a megabyte can claim a picture of
+/// gigabytes, and phones take no larger textures. A larger one is not drawn (an error line).
+constexpr int kMaxPictureSide = 4096;
 
 }  // namespace engine::content_limits

@@ -4,6 +4,9 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <string>
+
+#include "engine/content/ContentLimits.h"
 
 namespace engine::platform {
 
@@ -27,6 +30,15 @@ PixelBuffer DecodeImage(const std::string& bytes, std::string& error) {
   int width = 0;
   int height = 0;
   int channels = 0;
+  // The header alone says how large the picture is, before anything is decoded.
+  constexpr int kMaxSide = content_limits::kMaxPictureSide;
+  if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                            static_cast<int>(bytes.size()), &width, &height, &channels) &&
+      (width > kMaxSide || height > kMaxSide)) {
+    error = "the picture is " + std::to_string(width) + "x" + std::to_string(height) +
+            " pixels, larger than " + std::to_string(kMaxSide) + " on a side";
+    return out;
+  }
   stbi_uc* data =
       stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
                             static_cast<int>(bytes.size()), &width, &height, &channels, 4);
@@ -54,13 +66,20 @@ PixelBuffer ReadImage(const ContentSource& content, const std::string& path, std
   return pixels;
 }
 
-bool WritePng(const std::string& file, const PixelBuffer& pixels) {
+std::string EncodePng(const PixelBuffer& pixels) {
   if (pixels.Empty())
-    return false;
+    return {};
   std::vector<uint8_t> topDown = pixels.rgba;
   FlipRows(topDown, pixels.width, pixels.height);
-  return stbi_write_png(file.c_str(), pixels.width, pixels.height, 4, topDown.data(),
-                        pixels.width * 4) != 0;
+  std::string bytes;
+  const auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &bytes, pixels.width, pixels.height, 4, topDown.data(),
+                              pixels.width * 4))
+    return {};
+  return bytes;
 }
 
 }  // namespace engine::platform

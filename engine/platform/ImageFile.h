@@ -14,7 +14,8 @@ PixelBuffer ReadImage(const ContentSource& content, const std::string& path, std
 /// Decodes an image held in memory, as ReadImage.
 PixelBuffer DecodeImage(const std::string& bytes, std::string& error);
 
-/// Writes pixels stored bottom row first as a PNG file (which stores the top row first).
-bool WritePng(const std::string& file, const PixelBuffer& pixels);
+/// The bytes of a PNG file of pixels stored bottom row first (a PNG stores the top row first);
+/// empty when there are no pixels.
+std::string EncodePng(const PixelBuffer& pixels);
 
 }  // namespace engine::platform

@@ -56,14 +56,14 @@ void BrowserPrefs::SetInt(const std::string& key, int value) {
 bool BrowserPrefs::Commit() {
   // Storage that could not be read is never written: it may hold progress this run never saw.
   if (!Usable() && !pending_.empty()) {
-    Log::Error("prefs: the browser's storage cannot be read; progress is not saved");
+    Log::Error("prefs: the browser's storage cannot be read; " + Contents() + " not saved");
     return false;
   }
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (!storage_->Set(it->first, Encode(it->second))) {
       // What was not written stays pending, so the next Save tries again.
-      Log::Error("prefs: the browser's storage refused " + it->first +
-                 " (full or blocked); progress is not kept");
+      Log::Error("prefs: the browser's storage refused " + it->first + " (full or blocked); " +
+                 Contents() + " not saved");
       return false;
     }
     it = pending_.erase(it);

@@ -29,7 +29,9 @@ std::unique_ptr<WebStorage> LocalStorage();
 /// range is ignored with an error line, and the key reads as missing until it is written.
 class BrowserPrefs : public PrefsStore {
  public:
-  explicit BrowserPrefs(std::unique_ptr<WebStorage> storage) : storage_(std::move(storage)) {}
+  /// `contents` as for PrefsStore.
+  explicit BrowserPrefs(std::unique_ptr<WebStorage> storage, std::string contents = "progress")
+      : PrefsStore(std::move(contents)), storage_(std::move(storage)) {}
 
   bool HasKey(const std::string& key) const override { return Lookup(key).has_value(); }
   int GetInt(const std::string& key, int fallback = 0) const override;

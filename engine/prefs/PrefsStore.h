@@ -14,10 +14,13 @@ namespace engine {
 ///
 /// A store that fails never stops the game: a Save that fails logs an error line saying why,
 /// keeps its changes pending (the next Save tries them again) and returns false. While the
-/// store is not keeping progress (it could not be opened, or its last Save failed) Keeping()
-/// is false, so the game can tell the player; the next Save that succeeds makes it true again.
+/// store is not keeping what is written (it could not be opened, or its last Save failed)
+/// Keeping() is false, so the game can tell the player; the next Save that succeeds makes it
+/// true again.
 class PrefsStore {
  public:
+  /// `contents` names what the store keeps ("progress", "settings") in its error lines.
+  explicit PrefsStore(std::string contents = "progress") : contents_(std::move(contents)) {}
   virtual ~PrefsStore() = default;
   virtual bool HasKey(const std::string& key) const = 0;
   /// The stored integer, or `fallback` when the key is missing.
@@ -32,12 +35,15 @@ class PrefsStore {
   /// Whether the store could be opened (a store that could not never writes anything, so it
   /// never overwrites progress it could not read).
   virtual bool Usable() const { return true; }
+  /// What the store keeps, as its error lines name it.
+  const std::string& Contents() const { return contents_; }
 
  protected:
   /// Writes the pending changes and flushes them; false (with an error line) on failure.
   virtual bool Commit() = 0;
 
  private:
+  std::string contents_;
   bool lastSaveFailed_ = false;
   int failedSaves_ = 0;
 };
@@ -73,8 +79,9 @@ class MemoryPrefs : public PrefsStore {
 /// a Save waits at most 100 ms (the game waits on it), and the next Save tries again.
 class SqlitePrefs : public PrefsStore {
  public:
-  /// Opens (or creates) the store at `path`, creating missing folders.
-  explicit SqlitePrefs(std::string path);
+  /// Opens (or creates) the store at `path`, creating missing folders; `contents` as for
+  /// PrefsStore.
+  explicit SqlitePrefs(std::string path, std::string contents = "progress");
   ~SqlitePrefs() override;
   SqlitePrefs(const SqlitePrefs&) = delete;
   SqlitePrefs& operator=(const SqlitePrefs&) = delete;

@@ -49,7 +49,8 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
 
 }  // namespace
 
-SqlitePrefs::SqlitePrefs(std::string path) : path_(std::move(path)) {
+SqlitePrefs::SqlitePrefs(std::string path, std::string contents)
+    : PrefsStore(std::move(contents)), path_(std::move(path)) {
   std::error_code ec;
   const fs::path parent = fs::path(path_).parent_path();
   if (!parent.empty())
@@ -61,16 +62,16 @@ SqlitePrefs::SqlitePrefs(std::string path) : path_(std::move(path)) {
   values_.clear();
   if (result == OpenResult::kUnavailable) {
     // The file may be a good store that is only out of reach now: never move it or write it.
-    Log::Error("prefs: cannot use the store at " + path_ + " (" + problem_ +
-               "); progress will not be kept");
+    Log::Error("prefs: cannot use the store at " + path_ + " (" + problem_ + "); " + Contents() +
+               " will not be kept");
     return;
   }
   // Not a readable store: keep the file for inspection and start afresh.
   if (!MoveAside())
     return;
   if (Open() != OpenResult::kOk) {
-    Log::Error("prefs: cannot create a store at " + path_ + " (" + problem_ +
-               "); progress will not be kept");
+    Log::Error("prefs: cannot create a store at " + path_ + " (" + problem_ + "); " + Contents() +
+               " will not be kept");
     Close();
     values_.clear();
   }
@@ -239,7 +240,8 @@ bool SqlitePrefs::MoveAside() {
   fs::rename(path_, target, ec);
   if (ec) {
     Log::Error("prefs: " + path_ + " is not a readable store (" + problem_ +
-               ") and could not be moved aside (" + ec.message() + "); progress will not be kept");
+               ") and could not be moved aside (" + ec.message() + "); " + Contents() +
+               " will not be kept");
     return false;
   }
   // A leftover journal belongs to the moved file.
@@ -272,7 +274,7 @@ bool SqlitePrefs::Commit() {
   if (pending_.empty())
     return true;
   if (!db_) {
-    Log::Error("prefs: the store at " + path_ + " is not open; progress is not saved");
+    Log::Error("prefs: the store at " + path_ + " is not open; " + Contents() + " not saved");
     return false;
   }
   // The cause is read where the first step fails: later calls (a ROLLBACK, a statement
@@ -297,7 +299,8 @@ bool SqlitePrefs::Commit() {
   if (failure.empty())
     step(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK);
   if (!failure.empty()) {
-    Log::Error("prefs: saving to " + path_ + " failed: " + failure + "; progress is not saved");
+    Log::Error("prefs: saving to " + path_ + " failed: " + failure + "; " + Contents() +
+               " not saved");
     if (!sqlite3_get_autocommit(db_))
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;

@@ -14,6 +14,10 @@
 
 namespace {
 
+// A message quotes what it was given cut short; with its fixed words and a line number it stays
+// within this.
+constexpr size_t kLongestMessage = 300;
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "script fuzz: %s\n", what.c_str());
   std::fflush(stderr);
@@ -25,6 +29,8 @@ void CheckScript(const std::string& text) {
   if (!parsed.error.empty()) {
     if (!parsed.commands.empty())
       Fail("a bad script kept commands");
+    if (parsed.error.size() > kLongestMessage)
+      Fail("a script's message quotes too much: " + parsed.error.substr(0, kLongestMessage));
     return;
   }
   double last = 0;
@@ -52,6 +58,8 @@ void CheckOptions(const std::string& text, bool windowed) {
   for (std::string line; std::getline(lines, line);)
     args.push_back(line);
   const arena::ParsedOptions parsed = arena::ParseOptions(args, windowed);
+  if (parsed.error.size() > kLongestMessage)
+    Fail("an option's message quotes too much: " + parsed.error.substr(0, kLongestMessage));
   if (!parsed.error.empty())
     return;
   const arena::RunOptions& o = parsed.options;

@@ -59,10 +59,13 @@ TEST(SimCommandLine, ReportsItsSeedWhichIsOneUnlessGiven) {
   }
 }
 
+// A message quotes what it was given cut short: an argument or a script line may be megabytes.
+constexpr size_t kLongestMessage = 1000;
+
 struct BadUsage {
   const char* name;
   std::vector<std::string> args;
-  const char* message;
+  std::string message;
 };
 
 class SimBadUsage : public ::testing::TestWithParam<BadUsage> {};
@@ -72,6 +75,7 @@ TEST_P(SimBadUsage, ExitsTwoWithAMessage) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("usage: arena-sim"), std::string::npos);
+  EXPECT_LT(r.err.size(), kLongestMessage);
   EXPECT_EQ(r.out, "");
 }
 
@@ -84,13 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadUsage{"FrameTooShortToAdvanceTime", {"--dt", "1e-50"}, "--dt needs seconds"},
         BadUsage{"NegativeSeconds", {"--seconds", "-1"}, "--seconds needs"},
         BadUsage{"ZeroMatches", {"--matches", "0"}, "--matches needs"},
-        BadUsage{"MissingScript", {"--script", "/nonexistent/script"}, "cannot read the script"}),
+        BadUsage{"MissingScript", {"--script", "/nonexistent/script"}, "cannot read the script"},
+        BadUsage{"HugeUnknownOption",
+                 {"--" + std::string(100000, 'x')},
+                 "unknown option '--" + std::string(58, 'x') + "...'"},
+        BadUsage{"HugeNumber",
+                 {"--seconds", std::string(100000, '9')},
+                 "--seconds needs seconds of 0 or more, not '" + std::string(60, '9') + "...'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BadScript {
   const char* name;
-  const char* text;
-  const char* message;
+  std::string text;
+  std::string message;
 };
 
 class SimBadScript : public ::testing::TestWithParam<BadScript> {};
@@ -100,6 +110,7 @@ TEST_P(SimBadScript, ExitsTwoNamingTheLine) {
   const auto r = RunSim({"--script", dir.Write("s.txt", GetParam().text)});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_LT(r.err.size(), kLongestMessage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"BadTouchPhase", "1 touch pressed 1 2\n", "unknown touch phase 'pressed'"},
         BadScript{"TouchWithoutPosition", "1 touch began 5\n", "touch needs PHASE X Y"},
         BadScript{"BadKill", "1 kill everyone\n", "kill needs 'local' or 'enemy I'"},
-        BadScript{"ExtraArguments", "1 win now\n", "win takes no arguments"}),
+        BadScript{"ExtraArguments", "1 win now\n", "win takes no arguments"},
+        BadScript{"HugeCommand", "1 " + std::string(10 << 20, 'x') + "\n",
+                  "script line 1: unknown command '" + std::string(60, 'x') + "...'"},
+        BadScript{"HugeTime", std::string(1 << 20, '1') + " win\n",
+                  "script line 1: bad time '" + std::string(60, '1') + "...'"},
+        BadScript{"HugeTouchPosition", "1 touch began 5 " + std::string(1 << 20, '7') + "\n",
+                  "bad touch position '" + std::string(60, '7') + "...'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A script that is no regular file of a bounded size: made in a folder, then named.

@@ -1,6 +1,6 @@
 // arena-sim on a hostile copy of the game's content, with a built-in player that has nothing to
-// play, and with a progress store that does not keep what is saved: each run ends, with a
-// message and exit status 1, instead of crashing, hanging or reporting success.
+// play, and with a progress or settings store that does not keep what is saved: each run ends,
+// with a message and exit status 1, instead of crashing, hanging or reporting success.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -10,8 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 
+#include "engine/audio/Audio.h"
 #include "engine/prefs/PrefsStore.h"
 #include "tests/fixtures/SimRun.h"
 
@@ -119,7 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
                        c.Write("levels/level01.json", level.dump());
                      },
                      "levels/level01.json: /time: time 3e+38 is above the limit of 3600 "
-                     "seconds"}),
+                     "seconds"},
+        HostileLevel{"SoundThatNeverEnds",
+                     [](const ContentCopy& c) {
+                       Json bank = Json::parse(
+                           arena::testing::ReadFile(c.File("assets/audio/sounds.json")));
+                       bank["sounds"][0]["voices"][0]["duration"] = 1e30;
+                       c.Write("assets/audio/sounds.json", bank.dump());
+                     },
+                     "assets/audio/sounds.json: /sounds/0/voices/0/duration: time 1e+30 is above "
+                     "the limit of 3600 seconds"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NothingToPlay {
@@ -170,15 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
                       "--autoplay: no match ended in 125 s of game time; the run cannot go on"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A store the run can read but not write, or cannot use at all. The run as an unprivileged
-// user when the tests run as root, so file modes hold.
+// A store the run can read but not write, or cannot use at all: the progress store, or the
+// settings store beside it where the run keeps the sound switch it taps. The run as an
+// unprivileged user when the tests run as root, so file modes hold.
 struct UnkeptStore {
   const char* name;
-  // Makes the store in `folder` (owned by the user the run acts as) and returns its path; sets
-  // `release` to take away, once the run is over, what keeps the store out of reach.
+  // Makes the stores in `folder` (owned by the user the run acts as) and returns the progress
+  // store's path; sets `release` to take away, once the run is over, what keeps a store out of
+  // reach.
   std::function<std::string(const std::string& folder, std::function<void()>& release)> make;
-  int storedLevel;  // what the store holds after the run (-100: none)
+  int storedLevel;  // what the progress store holds after the run (-100: none)
   bool saved;
+  bool settingsSaved;
 };
 
 void PrintTo(const UnkeptStore& c, std::ostream* os) {
@@ -195,10 +209,36 @@ std::string RealStore(const std::string& folder) {
   return path;
 }
 
+std::string SettingsBeside(const std::string& folder) {
+  return folder + "/settings.sqlite";
+}
+
 void GiveAway(const std::string& path) {
   if (geteuid() == 0) {
     EXPECT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
   }
+}
+
+// Another program holds the store's lock until `release` runs.
+void HoldLock(const std::string& path, std::function<void()>& release) {
+  sqlite3* other = nullptr;
+  sqlite3_open(path.c_str(), &other);
+  sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+  release = [other] {
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+  };
+}
+
+// A good progress store beside a settings store that `spoil` makes (at the path it is given).
+std::function<std::string(const std::string&, std::function<void()>&)> WithSettings(
+    std::function<void(const std::string& settings, std::function<void()>& release)> spoil) {
+  return [spoil](const std::string& folder, std::function<void()>& release) {
+    const std::string path = RealStore(folder);
+    GiveAway(path);
+    spoil(SettingsBeside(folder), release);
+    return path;
+  };
 }
 
 class SimProgressNotSaved : public ::testing::TestWithParam<UnkeptStore> {};
@@ -212,7 +252,10 @@ TEST_P(SimProgressNotSaved, PlaysOnAndExitsOneWhenNothingWasKept) {
   GiveAway(folder);
   std::function<void()> release = [] {};
   const std::string store = c.make(folder, release);
-  const std::string script = dir.Write("script.txt", "0 findgame\n3.5 win\n6 quit\n");
+  // A tap on the menu's sound switch, then a won match.
+  const std::string script = dir.Write(
+      "script.txt",
+      "0.5 touch began 985 1830\n0.6 touch ended 985 1830\n1 findgame\n4.5 win\n7.5 quit\n");
   const std::string asNobody =
       geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   const auto r = RunSim(
@@ -225,49 +268,81 @@ TEST_P(SimProgressNotSaved, PlaysOnAndExitsOneWhenNothingWasKept) {
   // The game went on: the win counts in the run, whether or not it was kept.
   EXPECT_EQ(report["progress"]["currentLevel"], 2);
   EXPECT_EQ(report["progressSaved"], c.saved);
-  EXPECT_EQ(r.exitCode, c.saved ? 0 : 1) << r.err;
+  EXPECT_EQ(report["settingsSaved"], c.settingsSaved);
+  EXPECT_EQ(r.exitCode, c.saved && c.settingsSaved ? 0 : 1) << r.err;
   EXPECT_EQ(r.err.find("progress was not saved") != std::string::npos, !c.saved) << r.err;
+  EXPECT_EQ(r.err.find("the sound setting was not saved") != std::string::npos, !c.settingsSaved)
+      << r.err;
+  // The settings store's error lines speak of the settings, not of the progress.
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("settings.sqlite") != std::string::npos) {
+      EXPECT_EQ(line.find("progress"), std::string::npos) << line;
+    }
+  }
   if (fs::is_regular_file(store)) {
     EXPECT_EQ(engine::SqlitePrefs(store).GetInt("progress_level", -100), c.storedLevel);
+  }
+  if (c.settingsSaved) {
+    EXPECT_EQ(engine::SqlitePrefs(SettingsBeside(folder)).GetInt(engine::Audio::kMutedKey), 1);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SimProgressNotSaved,
-    ::testing::Values(UnkeptStore{"WritableStore",
-                                  [](const std::string& folder, std::function<void()>&) {
-                                    const std::string path = RealStore(folder);
-                                    GiveAway(path);
-                                    return path;
-                                  },
-                                  2, true},
-                      UnkeptStore{"ReadOnlyStore",
-                                  [](const std::string& folder, std::function<void()>&) {
-                                    const std::string path = RealStore(folder);
-                                    GiveAway(path);
-                                    chmod(path.c_str(), 0444);
-                                    return path;
-                                  },
-                                  1, false},
-                      UnkeptStore{"StoreLockedByAnotherProgram",
-                                  [](const std::string& folder, std::function<void()>& release) {
-                                    const std::string path = RealStore(folder);
-                                    GiveAway(path);
-                                    sqlite3* other = nullptr;
-                                    sqlite3_open(path.c_str(), &other);
-                                    sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr,
-                                                 nullptr);
-                                    release = [other] {
-                                      sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-                                      sqlite3_close(other);
-                                    };
-                                    return path;
-                                  },
-                                  1, false},
-                      UnkeptStore{
-                          "StoreThatIsAFolder",
-                          [](const std::string& folder, std::function<void()>&) { return folder; },
-                          -100, false}),
+    ::testing::Values(
+        UnkeptStore{"WritableStore",
+                    [](const std::string& folder, std::function<void()>&) {
+                      const std::string path = RealStore(folder);
+                      GiveAway(path);
+                      return path;
+                    },
+                    2, true, true},
+        UnkeptStore{"ReadOnlyStore",
+                    [](const std::string& folder, std::function<void()>&) {
+                      const std::string path = RealStore(folder);
+                      GiveAway(path);
+                      chmod(path.c_str(), 0444);
+                      return path;
+                    },
+                    1, false, true},
+        UnkeptStore{"StoreLockedByAnotherProgram",
+                    [](const std::string& folder, std::function<void()>& release) {
+                      const std::string path = RealStore(folder);
+                      GiveAway(path);
+                      HoldLock(path, release);
+                      return path;
+                    },
+                    1, false, false},
+        UnkeptStore{"StoreThatIsAFolder",
+                    [](const std::string& folder, std::function<void()>&) { return folder; }, -100,
+                    false, false},
+        UnkeptStore{"ReadOnlySettings",
+                    WithSettings([](const std::string& settings, std::function<void()>&) {
+                      engine::SqlitePrefs(settings, "settings").Save();
+                      GiveAway(settings);
+                      chmod(settings.c_str(), 0444);
+                    }),
+                    2, true, false},
+        UnkeptStore{"SettingsLockedByAnotherProgram",
+                    WithSettings([](const std::string& settings, std::function<void()>& release) {
+                      engine::SqlitePrefs(settings, "settings").Save();
+                      GiveAway(settings);
+                      HoldLock(settings, release);
+                    }),
+                    2, true, false},
+        UnkeptStore{"SettingsThatAreAFolder",
+                    WithSettings([](const std::string& settings, std::function<void()>&) {
+                      fs::create_directory(settings);
+                      GiveAway(settings);
+                    }),
+                    2, true, false},
+        UnkeptStore{"SettingsThatAreNoStore",
+                    WithSettings([](const std::string& settings, std::function<void()>&) {
+                      std::ofstream(settings) << "muted=1\n";
+                      GiveAway(settings);
+                    }),
+                    2, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -349,6 +349,21 @@ class OptionsTest(unittest.TestCase):
                     self.assertNotIn("Traceback", run.stderr)
         busy.close()
 
+    def test_limits_that_would_keep_idle_clients(self):
+        with tempfile.TemporaryDirectory() as site:
+            with open(os.path.join(site, "index.html"), "wb") as f:
+                f.write(b"<p>home")
+            for option, value in [("--header-timeout", "0"), ("--header-timeout", "-1"),
+                                  ("--header-timeout", "nan"), ("--header-timeout", "inf"),
+                                  ("--header-timeout", "1e308"), ("--max-connections", "0")]:
+                with self.subTest(option=option, value=value):
+                    run = subprocess.run([sys.executable, SERVE, site, "--port", "0", option,
+                                          value], capture_output=True, text=True, timeout=10)
+                    self.assertEqual(run.returncode, 2)
+                    self.assertRegex(run.stderr, r"serve\.py: error: the (header timeout|"
+                                     r"connection cap) must be")
+                    self.assertNotIn("Traceback", run.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -110,4 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"EndedBySeconds", "0.5 findgame\n", {"--seconds", "2"}, 32}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A screenshot that does not get through is a fault with its cause, and the run still writes
+// its report.
+struct LostScreenshot {
+  const char* name;
+  const char* file;
+  const char* why;
+};
+
+void PrintTo(const LostScreenshot& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WindowRunScreenshot : public WindowRun,
+                            public ::testing::WithParamInterface<LostScreenshot> {};
+
+TEST_P(WindowRunScreenshot, ThatCannotBeWrittenExitsOneSayingWhy) {
+  const LostScreenshot& c = GetParam();
+  const Played p = Play(3, "", {"--screenshot", c.file});
+  EXPECT_EQ(p.exitCode, 1);
+  EXPECT_NE(
+      p.err.find("arena: cannot write the screenshot to " + std::string(c.file) + ": " + c.why),
+      std::string::npos)
+      << p.err;
+  EXPECT_EQ(p.report["frames"], 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WindowRunScreenshot,
+    ::testing::Values(LostScreenshot{"OnAFullDisk", "/dev/full", "No space left on device"},
+                      LostScreenshot{"InAFolderThatIsNotThere", "/nonexistent/shot.png",
+                                     "No such file or directory"},
+                      LostScreenshot{"OverAFolder", "/", "Is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

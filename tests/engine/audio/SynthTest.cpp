@@ -153,6 +153,62 @@ TEST(SynthLoop, IsItsLengthAndWhatRingsPastItsEndIsHeardAtItsStart) {
   EXPECT_LE(join, LargestStep(b, 0, b.Frames()) + 1e-6f);
 }
 
+// Sounds that would take hours, all memory or forever to make: each is made, no longer than
+// the longest a sound lasts (a minute).
+TEST(SynthLimits, ASoundThatAsksTooMuchIsMadeWithinAMinute) {
+  constexpr int kLowRate = 8000;  // the limits are the same at any rate, and cheaper to reach
+  constexpr size_t kMinute = 60 * kLowRate;
+  struct Case {
+    const char* name;
+    Sound sound;
+    size_t frames;  // how long it comes out (0: at most a minute and a second)
+  };
+  const auto sound = [](SoundVoice v, float bpm, float beats) {
+    Sound s = OneVoice(v);
+    s.bpm = bpm;
+    s.beats = beats;
+    return s;
+  };
+  SoundVoice held;
+  held.sustain = 1;
+  held.duration = 3600;
+  held.release = 3600;
+  SoundVoice late;
+  late.delay = 3600;
+  SoundVoice tick;
+  tick.decay = 1e-4f;
+  tick.notes = "x";
+  SoundVoice rests;
+  rests.notes = ". .";
+  SoundVoice endless = tick;
+  endless.step = 1e30f;
+  SoundVoice longRests = rests;
+  longRests.notes.clear();
+  for (int i = 0; i < 100000; ++i)
+    longRests.notes += ". ";
+  SoundVoice crowd = held;
+  crowd.notes = "x";
+  crowd.step = 1e-3f;
+  for (const Case& c : {
+           Case{"AVoiceHeldForAnHour", sound(held, 120, 0), 0},
+           Case{"AVoiceThatStartsAfterAnHour", sound(late, 120, 0), 0},
+           Case{"ALoopOfAThousandBeatsAtOneAMinute", sound(tick, 1, 1000), kMinute},
+           Case{"ALoopOfStepsThatTakeNoTime", sound(tick, 3e38f, 3e38f), kMinute},
+           Case{"ALoopOfRestsThatTakeNoTime", sound(rests, 3e38f, 3e38f), kMinute},
+           Case{"ALongRowOfRestsThatTakeNoTime", sound(longRests, 3e38f, 3e38f), kMinute},
+           Case{"ALoopShorterThanAFrame", sound(held, 120, 1e-9f), 1},
+           Case{"ANoteLongerThanAnyLoop", sound(endless, 120, 4), 2 * kLowRate},
+           Case{"AMinuteOfNotesEachHeldForAnHour", sound(crowd, 60, 60), kMinute},
+       }) {
+    const SampleBuffer b = Synthesize(c.sound, kLowRate);
+    if (c.frames) {
+      EXPECT_EQ(b.Frames(), c.frames) << c.name;
+    } else {
+      EXPECT_LE(b.Frames(), kMinute + kLowRate) << c.name;
+    }
+  }
+}
+
 TEST(SynthRenderer, MadePieceByPieceIsTheSameAsInOneGo) {
   SoundVoice v;
   v.frequency = 200;

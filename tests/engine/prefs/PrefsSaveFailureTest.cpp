@@ -24,7 +24,8 @@ using Cause = std::function<std::function<void()>(const std::string& path)>;
 struct SaveFailure {
   const char* name;
   Cause cause;
-  const char* why;  // what the error line names
+  const char* why;       // what the error line names
+  const char* contents;  // what the store keeps, as its error line says
 };
 
 void PrintTo(const SaveFailure& c, std::ostream* os) {
@@ -67,7 +68,7 @@ TEST_P(PrefsSaveFailure, SaysWhyKeepsTheValuesAndStoresThemOnceItCan) {
     ASSERT_TRUE(first.Save());
   }
   engine::Log::Capture log;
-  SqlitePrefs store(path);
+  SqlitePrefs store(path, c.contents);
   ASSERT_TRUE(store.IsOpen());
   EXPECT_TRUE(store.Keeping());
   store.SetInt("progress_level", 5);
@@ -77,7 +78,9 @@ TEST_P(PrefsSaveFailure, SaysWhyKeepsTheValuesAndStoresThemOnceItCan) {
   EXPECT_FALSE(saved);
   ASSERT_EQ(log.ErrorTexts().size(), 1u);
   const std::string line = log.ErrorTexts()[0];
-  EXPECT_NE(line.find("saving to " + path + " failed: " + c.why), std::string::npos) << line;
+  EXPECT_NE(line.find("saving to " + path + " failed: " + c.why + "; " + c.contents + " not saved"),
+            std::string::npos)
+      << line;
   EXPECT_EQ(line.find("not an error"), std::string::npos) << line;
   EXPECT_FALSE(store.Keeping());
   EXPECT_EQ(store.FailedSaves(), 1);
@@ -94,8 +97,10 @@ TEST_P(PrefsSaveFailure, SaysWhyKeepsTheValuesAndStoresThemOnceItCan) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrefsSaveFailure,
     ::testing::Values(SaveFailure{"LockedByAnotherProgram", LockedByAnotherProgram,
-                                  "database is locked"},
-                      SaveFailure{"NoRoomToWrite", NoRoomToWrite, "disk I/O error"}),
+                                  "database is locked", "progress"},
+                      SaveFailure{"NoRoomToWrite", NoRoomToWrite, "disk I/O error", "progress"},
+                      SaveFailure{"SettingsWithNoRoomToWrite", NoRoomToWrite, "disk I/O error",
+                                  "settings"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

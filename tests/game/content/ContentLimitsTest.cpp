@@ -13,7 +13,7 @@ namespace {
 
 struct LimitCase {
   const char* name;
-  std::string file;  // levels/... is a level record, templates/... a template
+  std::string file;  // levels/... is a level record, templates/... a template, assets/... an asset
   std::string text;
   std::string pointer;  // where the fault is; empty: the file loads
 };
@@ -37,6 +37,10 @@ const LimitCase kCases[] = {
          "eventSpawner": {"eventDelayMin": 0, "eventDelayMax": 0, "eventSignalTime": 0,
                           "spawnStartDelay": 0}})",
      ""},
+    {"SoundHeldForAnHour", "assets/s.json",
+     R"({"type": "SoundBank", "sounds": [{"name": "a", "voices": [{"duration": 3600,
+         "release": 3600, "delay": 3600}]}], "music": [{"name": "m", "beats": 1000}]})",
+     ""},
     // What would never end or would not fit in memory.
     {"LevelThatNeverEnds", "levels/l.json", R"({"time": 3e38})", "/time"},
     {"GroupOfTwoBillionCannons", "levels/l.json",
@@ -54,6 +58,11 @@ const LimitCase kCases[] = {
     {"StartThatNeverComes", "templates/t.json",
      R"({"components": [{"type": "Game", "startLevelDelay": 1e9}]})",
      "/components/0/startLevelDelay"},
+    {"SoundThatNeverEnds", "assets/s.json",
+     R"({"type": "SoundBank", "sounds": [{"name": "a", "voices": [{"duration": 1e30}]}]})",
+     "/sounds/0/voices/0/duration"},
+    {"LoopOfEndlessBeats", "assets/s.json",
+     R"({"type": "SoundBank", "music": [{"name": "m", "beats": 1e30}]})", "/music/0/beats"},
 };
 
 class ContentLimits : public arena::testing::SceneFixture,
@@ -66,6 +75,8 @@ TEST_P(ContentLimits, HoldCountsAndTimesAndAdmitEveryValueWithAMeaning) {
       [&] {
         if (c.file.starts_with("levels/"))
           Assets().LoadRecord(c.file, *engine::TypeRegistry::Instance().Of<LevelSettings>());
+        else if (c.file.starts_with("assets/"))
+          Assets().LoadAsset(c.file);
         else
           Assets().LoadTemplate(c.file);
       },
