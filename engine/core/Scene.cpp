@@ -23,6 +23,10 @@ void Scene::WatchMoves(SceneObject& object, uint32_t key) {
                     key != SceneObject::kNotWatched,
                 "an object of this scene is watched once, under a key");
   object.moveWatch_ = key;
+  // Room for every watched object on the list, taken as watching starts, so that listing moves
+  // allocates nothing in the middle of play.
+  if (++watchedObjects_ > moved_.capacity())
+    moved_.reserve(std::max(watchedObjects_, 2 * moved_.capacity()));
   if (object.movedSlot_ < 0)
     ListMoved(object);
 }
@@ -31,12 +35,14 @@ void Scene::UnwatchMoves(SceneObject& object) {
   ENGINE_ASSERT(object.moveWatch_ != SceneObject::kNotWatched,
                 "only a watched object is unwatched");
   object.moveWatch_ = SceneObject::kNotWatched;
+  --watchedObjects_;
   if (object.movedSlot_ >= 0)
     UnlistMoved(object);
 }
 
 void Scene::TakeMoves(std::vector<uint32_t>& keys) {
   keys.clear();
+  keys.reserve(moved_.capacity());
   for (SceneObject* o : moved_) {
     o->UpdateWorld();
     o->movedSlot_ = -1;

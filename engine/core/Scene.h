@@ -183,6 +183,7 @@ class Scene {
   std::vector<DelayedDestroy> delayedDestroy_;
   std::vector<SystemSlot> systems_;
   std::vector<SceneObject*> moved_;  // watched objects that may have moved, see WatchMoves
+  size_t watchedObjects_ = 0;
   RoutineScheduler routines_{*this};
   size_t objectCount_ = 0;
   uint64_t hierarchyChanges_ = 0;

@@ -327,6 +327,9 @@ void PhysicsWorld::ResolveStructure() {
   ResolveSweptSpheres();
   for (TaggedColliders& list : tagged_)
     ListTagged(list);
+  // A push lists at most every body and own object: room taken now, not in the middle of play.
+  movedBodies_.reserve(bodies_.size());
+  movedOwnObjects_.reserve(ownObjects_.size());
 }
 
 void PhysicsWorld::Detach(ColliderRecord& c) {
