@@ -459,7 +459,22 @@ async function main() {
         `${s.time.toFixed(3)} after the touch`);
     }
 
+    // The visit plays a fresh seed, and a charge may kill the local player at any moment: where a
+    // check needs a match in play, a defeat is followed to the menu and the next match started.
+    const inPlay = async (why) => {
+      if ((await state()).state === 'Playing')
+        return true;
+      console.log(`  (the match ended before ${why}, state ${(await state()).state}; the next ` +
+        `one starts) ${seconds()}`);
+      await until(() => window.arenaState().screen.buttons.some((b) => b.object === 'PlayButton'),
+        `the menu before ${why}`, 60000);
+      await page.evaluate(() => window.arenaCommand('findgame'));
+      return until(() => window.arenaState().state === 'Playing', `a match for ${why}`, 120000);
+    };
+
     // A swipe: one finger down, dragged up the screen, held, lifted.
+    await inPlay('the swipe');
+    s = await state();
     const before = s.localPlayer?.position ?? null;
     const from = { x: phone.width / 2, y: phone.height * 0.7 };
     const to = { x: phone.width / 2, y: phone.height * 0.5 };
@@ -524,11 +539,20 @@ async function main() {
       dragged.every((t) => t.finger === mouseBegan.finger),
     'a mouse drag reaches the game as one finger', `${dragged.length} touch changes`);
 
-    // Frame times on the first level, measured by the page itself.
-    const first = await page.evaluate(() => window.arenaFrameTimes());
-    await page.waitForTimeout(measureSeconds * 1000);
-    const times = await page.evaluate(() => window.arenaFrameTimes());
-    s = await state();
+    // Frame times on the first level, measured by the page itself over a span of play (once
+    // more if the match ended during it).
+    let first;
+    let times;
+    for (let attempt = 1; attempt <= 2; attempt++) {
+      await inPlay('the frame-time measurement');
+      first = await page.evaluate(() => window.arenaFrameTimes());
+      await page.waitForTimeout(measureSeconds * 1000);
+      times = await page.evaluate(() => window.arenaFrameTimes());
+      s = await state();
+      if (s.state === 'Playing')
+        break;
+      console.log(`  (the match ended during the measurement, state ${s.state}) ${seconds()}`);
+    }
     const drawn = times.frames - first.frames;
     const intervals = times.intervalsMs.slice(-drawn);
     const work = times.workMs.slice(-drawn);
@@ -572,6 +596,7 @@ async function main() {
       `${spread.colours} colours, the commonest covers ${(100 * spread.topShare).toFixed(0)}%`);
 
     // A win is kept across a reload.
+    await inPlay('the win');
     const answer = await page.evaluate(() => window.arenaCommand('win'));
     const saved = await until(() => window.arenaState().progress?.currentLevel === 2,
       'the won match to be saved');
