@@ -365,10 +365,8 @@ void Frame(float dt, const std::vector<engine::Touch>& touches, std::string& lin
   line = "frame ";
   AppendFloat(line, dt);
   for (const engine::Touch& t : touches) {
-    char finger[16];
-    std::snprintf(finger, sizeof finger, "%d", t.fingerId);
     line += " touch ";
-    line += finger;
+    line += std::to_string(t.fingerId);  // short enough to need no allocation
     line += ' ';
     line += PhaseName(t.phase);
     line += ' ';
