@@ -75,10 +75,13 @@ bool RayHitsCollider(Scene& scene, const Collider& collider, Vec3 origin, Vec3 d
                      float maxDistance, int layerMask = kDefaultRaycastLayers,
                      QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);
 
-/// Whether the ray meets a collider whose object is tagged `tag`, as RaycastAll would list it
-/// with the same mask and trigger choice. Only colliders with that tag are tested, so the cost
-/// does not grow with the rest of the world. Tags are read as colliders join the world (and
-/// whenever colliders join or leave it): a tag is set before its object wakes, as content does.
+/// Whether the ray meets a collider whose object is tagged `tag`, with the same mask and
+/// trigger choice as RaycastAll. Only colliders with that tag are tested, so the cost does not
+/// grow with the rest of the world, and a static, trigger or query-only sphere, box or capsule
+/// is tested in closed form where its object stands now, with no sync of the world: the exact
+/// answer, which Bullet's own ray test (RaycastAll) can miss by a little near an edge. Tags are
+/// read as colliders join the world (and whenever colliders join or leave it): a tag is set
+/// before its object wakes, as content does.
 bool RayHitsTagged(Scene& scene, Vec3 origin, Vec3 direction, float maxDistance,
                    std::string_view tag, int layerMask = kDefaultRaycastLayers,
                    QueryTriggerInteraction query = QueryTriggerInteraction::UseGlobal);

@@ -23,6 +23,23 @@ bool OnMask(int layerMask, const ColliderRecord& c) {
   return layer >= 0 && layer < 32 && (layerMask >> layer & 1) != 0;
 }
 
+/// Whether a ray sees a collider with a collision object of its own: triggers when asked for
+/// (a query-only collider counts as one when built as one), and a layer in the mask.
+bool RaySeesOwnObject(const ColliderRecord& c, int layerMask, bool hitTriggers) {
+  switch (c.kind) {
+    case ObjectKind::Trigger:
+      return hitTriggers && OnMask(layerMask, c);
+    case ObjectKind::Static:
+      return OnMask(layerMask, c);
+    case ObjectKind::Query:
+      return (hitTriggers || !c.builtTrigger) && OnMask(layerMask, c);
+    case ObjectKind::Body:
+    case ObjectKind::Swept:
+      break;  // a compound's child, or not a Bullet object
+  }
+  return false;
+}
+
 /// Collects every hit of a ray, keeping the compound child of each.
 struct RayCallback final : btCollisionWorld::RayResultCallback {
   using Hit = PhysicsWorld::RayHit;
@@ -36,21 +53,10 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    switch (KindOf(o)) {
-      case ObjectKind::Body:
-        return ChildCount(o) > 0;  // layers are tested per child
-      case ObjectKind::Trigger:
-        return hitTriggers && OnMask(*static_cast<const ColliderRecord*>(o->getUserPointer()));
-      case ObjectKind::Static:
-        return OnMask(*static_cast<const ColliderRecord*>(o->getUserPointer()));
-      case ObjectKind::Query: {
-        const auto& c = *static_cast<const ColliderRecord*>(o->getUserPointer());
-        return (hitTriggers || !c.builtTrigger) && OnMask(c);
-      }
-      case ObjectKind::Swept:
-        break;  // not a Bullet object
-    }
-    return false;
+    if (KindOf(o) == ObjectKind::Body)
+      return ChildCount(o) > 0;  // layers are tested per child
+    return RaySeesOwnObject(*static_cast<const ColliderRecord*>(o->getUserPointer()), layerMask,
+                            hitTriggers);
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -89,6 +95,116 @@ bool RayReachesLeaf(const btCollisionObject& object, const btVector3& from, cons
   const btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
   btScalar enter = 1;
   return btRayAabb2(from, inverse, signs, bounds, enter, 0, direction.dot(to - from));
+}
+
+/// Whether the segment from `from` to `to` meets the box of half extents `half` about the
+/// origin (slab test).
+bool SegmentMeetsBox(const btVector3& from, const btVector3& to, const btVector3& half) {
+  const btVector3 d = to - from;
+  btScalar enter = 0;
+  btScalar leave = 1;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0) {
+      if (std::abs(from[i]) > half[i])
+        return false;
+      continue;
+    }
+    const btScalar inverse = btScalar(1) / d[i];
+    btScalar a = (-half[i] - from[i]) * inverse;
+    btScalar b = (half[i] - from[i]) * inverse;
+    if (a > b)
+      std::swap(a, b);
+    enter = std::max(enter, a);
+    leave = std::min(leave, b);
+    if (enter > leave)
+      return false;
+  }
+  return true;
+}
+
+/// The squared distance from `p` to the segment from `a` to `b`.
+btScalar PointSegmentDistance2(const btVector3& p, const btVector3& a, const btVector3& b) {
+  const btVector3 ab = b - a;
+  const btScalar length2 = ab.length2();
+  const btScalar t =
+      length2 > 0 ? std::clamp((p - a).dot(ab) / length2, btScalar(0), btScalar(1)) : 0;
+  return (a + ab * t - p).length2();
+}
+
+/// The squared distance between the segments p1-q1 and p2-q2.
+btScalar SegmentDistance2(const btVector3& p1, const btVector3& q1, const btVector3& p2,
+                          const btVector3& q2) {
+  const btVector3 d1 = q1 - p1;
+  const btVector3 d2 = q2 - p2;
+  const btVector3 r = p1 - p2;
+  const btScalar a = d1.length2();
+  const btScalar e = d2.length2();
+  if (a <= 0)
+    return PointSegmentDistance2(p1, p2, q2);
+  if (e <= 0)
+    return PointSegmentDistance2(p2, p1, q1);
+  const btScalar b = d1.dot(d2);
+  const btScalar c = d1.dot(r);
+  const btScalar f = d2.dot(r);
+  const btScalar denominator = a * e - b * b;
+  btScalar s = denominator > 0 ? std::clamp((b * f - c * e) / denominator, btScalar(0), btScalar(1))
+                               : btScalar(0);
+  btScalar t = (b * s + f) / e;
+  if (t < 0) {
+    t = 0;
+    s = std::clamp(-c / a, btScalar(0), btScalar(1));
+  } else if (t > 1) {
+    t = 1;
+    s = std::clamp((b - c) / a, btScalar(0), btScalar(1));
+  }
+  return (p1 + d1 * s - (p2 + d2 * t)).length2();
+}
+
+/// Whether the segment from `from` to `to`, starting outside, enters everything within
+/// `radius` of the segment from `a` to `b` (a sphere when they are one point, else a capsule).
+bool SegmentEntersRoundShape(const btVector3& from, const btVector3& to, const btVector3& a,
+                             const btVector3& b, btScalar radius) {
+  const btScalar radius2 = radius * radius;
+  return PointSegmentDistance2(from, a, b) > radius2 && SegmentDistance2(from, to, a, b) <= radius2;
+}
+
+/// Whether the ray from `from` to `to` enters a sphere, box or capsule posed at `pose`, in
+/// closed form, or nothing for other shapes. A ray starting inside does not hit the shape, as
+/// with Bullet's ray test of any convex shape. Bullet's convex cast can also report a hit a
+/// little beside a box's edge; the exact answer is the one given here.
+std::optional<bool> RayEntersShape(const btCollisionShape& shape, const btTransform& pose,
+                                   const btVector3& from, const btVector3& to) {
+  const btVector3 localFrom = pose.invXform(from);
+  const btVector3 localTo = pose.invXform(to);
+  switch (shape.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btVector3 centre(0, 0, 0);
+      return SegmentEntersRoundShape(localFrom, localTo, centre, centre,
+                                     static_cast<const btSphereShape&>(shape).getRadius());
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      btVector3 end(0, 0, 0);
+      end[capsule.getUpAxis()] = capsule.getHalfHeight();
+      return SegmentEntersRoundShape(localFrom, localTo, -end, end, capsule.getRadius());
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      const bool inside = std::abs(localFrom.x()) <= half.x() &&
+                          std::abs(localFrom.y()) <= half.y() &&
+                          std::abs(localFrom.z()) <= half.z();
+      return !inside && SegmentMeetsBox(localFrom, localTo, half);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+/// Whether a collider has a collision object of its own in a world (a trigger, a static or a
+/// query-only collider): then its shape and pose are all a ray test needs.
+bool HasOwnObject(const ColliderRecord& c) {
+  return c.placed && c.kind != ObjectKind::Body && c.kind != ObjectKind::Swept && c.object &&
+         c.object->getBroadphaseHandle();
 }
 
 }  // namespace
@@ -158,22 +274,54 @@ bool PhysicsWorld::RayHitsTagged(Vec3 origin, Vec3 direction, float maxDistance,
   const float length = glm::length(direction);
   if (!(length > 1e-6f) || !(maxDistance > 0))
     return false;
-  SyncTransforms();
+  // Which colliders there are, and with which tags, is known once the structure is resolved;
+  // where they stand is read from the scene below, so nothing else is brought up to date.
+  if (structureDirty_ || scene_.HierarchyChanges() != seenHierarchyChanges_)
+    SyncTransforms();
   auto list = std::find_if(tagged_.begin(), tagged_.end(),
                            [tag](const TaggedColliders& t) { return t.tag == tag; });
   if (list == tagged_.end()) {
     list = tagged_.insert(tagged_.end(), TaggedColliders{std::string(tag), {}});
     ListTagged(*list);
   }
+  const Vec3 unit = direction / length;
+  const btVector3 from = ToBt(origin);
+  const btVector3 to = ToBt(origin + unit * std::min(maxDistance, kMaxRayLength));
+  bool synced = false;
   for (const ColliderRecord* c : list->colliders) {
     const Collider& collider = *c->collider;
-    if (collider.Owner().tag == tag &&
-        RayHitsSynced(collider, SphereOf(collider, layerMask, hitTriggers), origin, direction,
+    if (collider.Owner().tag != tag)
+      continue;
+    // A collider of its own (the ground's static boxes) is judged in closed form where a push
+    // would put it; only a compound's child or another shape needs the world in sync.
+    if (HasOwnObject(*c)) {
+      if (!RaySeesOwnObject(*c, layerMask, hitTriggers))
+        continue;
+      if (const std::optional<bool> enters = RayEntersShape(*c->shape, PushedPose(*c), from, to)) {
+        if (*enters)
+          return true;
+        continue;
+      }
+    }
+    if (!synced) {
+      SyncTransforms();  // moves poses only: the structure, and so the list, stays
+      synced = true;
+    }
+    if (RayHitsSynced(collider, SphereOf(collider, layerMask, hitTriggers), origin, direction,
                       length, maxDistance, layerMask, hitTriggers)) {
       return true;
     }
   }
   return false;
+}
+
+btTransform PhysicsWorld::PushedPose(const ColliderRecord& c) const {
+  const SceneObject& owner = c.collider->Owner();
+  // As PushOwnObject would judge it: an unchanged world version or pose keeps Bullet's.
+  if (owner.WorldVersion() == c.seenWorld)
+    return c.object->getWorldTransform();
+  const Pose pose = WorldPose(owner);
+  return SamePose(pose, c.synced) ? c.object->getWorldTransform() : ToBt(ShapePose(c, pose));
 }
 
 void PhysicsWorld::ListTagged(TaggedColliders& list) const {

@@ -114,6 +114,12 @@ struct ColliderRecord {
   bool moved = false;                 // listed among this push's moved own objects
 };
 
+/// The pose of a collider's shape: its object's pose moved by the scaled centre offset.
+inline Pose ShapePose(const ColliderRecord& c, const Pose& object) {
+  return {object.position + object.rotation * (c.builtShape.center * c.builtScale),
+          object.rotation};
+}
+
 /// A registered rigid body with its compound shape.
 struct BodyRecord {
   Rigidbody* body = nullptr;

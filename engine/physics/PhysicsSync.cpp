@@ -72,12 +72,6 @@ Pose Inverse(const Pose& p) {
   return {inv * -p.position, inv};
 }
 
-/// The pose of a collider's shape: its object's pose moved by the scaled centre offset.
-Pose ShapePose(const ColliderRecord& c, const Pose& object) {
-  return {object.position + object.rotation * (c.builtShape.center * c.builtScale),
-          object.rotation};
-}
-
 /// Transform versions of the objects from `from` up to, not including, `to`; any local change
 /// in between moves a compound child relative to its body.
 uint64_t ChainVersion(const SceneObject* from, const SceneObject* to) {

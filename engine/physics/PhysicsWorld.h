@@ -22,6 +22,7 @@ class btCollisionWorld;
 class btConstraintSolver;
 class btDiscreteDynamicsWorld;
 struct btOverlapFilterCallback;
+class btTransform;
 
 namespace engine {
 
@@ -179,6 +180,8 @@ class PhysicsWorld final : public SceneSystem {
   bool RayHitsSynced(const Collider& collider, const SphereTarget& sphere, Vec3 origin,
                      Vec3 direction, float length, float maxDistance, int layerMask,
                      bool hitTriggers);
+  /// The pose of a collider's own collision object once its object's move is pushed.
+  btTransform PushedPose(const ColliderRecord& collider) const;
   /// The registered colliders on objects with one tag, listed again with the structure.
   struct TaggedColliders {
     std::string tag;
