@@ -160,7 +160,7 @@ bool LocalPlayerHasBody(engine::Scene& scene) {
   const Game* game = scene.FindFirst<Game>();
   const Player* local = game ? game->localPlayer() : nullptr;
   const auto* body = local ? local->Owner().GetComponent<engine::Rigidbody>() : nullptr;
-  return body && !body->isKinematic;
+  return body && !body->IsKinematic();
 }
 
 std::unique_ptr<WebGame>& Running() {

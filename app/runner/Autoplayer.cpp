@@ -208,10 +208,10 @@ void Autoplayer::Steer(engine::Scene& scene) {
     float halfWidth = 0.3f;
     float ahead = c->moveSpeed * kLookAheadSeconds;
     if (const auto* sphere = c->Owner().GetComponent<engine::SphereCollider>())
-      halfWidth = sphere->radius;
+      halfWidth = sphere->Radius();
     // A beam sweeps wide and slowly: seen from afar, left round its nearer end.
     if (const auto* box = c->Owner().GetComponent<engine::BoxCollider>()) {
-      halfWidth = 0.5f * std::max(box->size.x, box->size.z);
+      halfWidth = 0.5f * std::max(box->Size().x, box->Size().z);
       ahead = kBeamLookAhead;
     }
     push +=

@@ -181,7 +181,7 @@ void AssetDatabase::ApplyNode(const Json& node, Scene& scene, SceneObject& objec
   }
   if (node.contains("layer")) {
     LoadContext::Scope at(ctx, "layer");
-    object.layer = ReadLayer(node["layer"], Layers(), ctx);
+    object.SetLayer(ReadLayer(node["layer"], Layers(), ctx));
   }
   if (node.contains("position")) {
     LoadContext::Scope at(ctx, "position");

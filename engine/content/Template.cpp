@@ -105,7 +105,7 @@ SceneObject& CopyTemplate(Scene& scene, const Template& source, SceneObject* par
     SceneObject& copy = scene.CreateObject(from.name, owner);
     copy.Reserve(step.components, step.children);
     copy.tag = from.tag;
-    copy.layer = from.layer;
+    copy.SetLayer(from.Layer());
     copy.SetActive(from.ActiveSelf());
     copy.SetLocalPosition(from.LocalPosition());
     copy.SetLocalRotation(from.LocalRotation());

@@ -115,6 +115,9 @@ class Scene {
   int LastInstanceId() const { return lastInstanceId_; }
   /// Counts every change of an object's parent in this scene.
   uint64_t HierarchyChanges() const { return hierarchyChanges_; }
+  /// Counts the layer changes of watched objects (see WatchMoves): the only ones a scene system
+  /// has built anything from.
+  uint64_t LayerChanges() const { return layerChanges_; }
 
   /// Move watching, for the one system that keeps copies of world poses (the physics world). A
   /// watched object is listed, under the key its watcher gave it, whenever its world pose may
@@ -187,6 +190,7 @@ class Scene {
   RoutineScheduler routines_{*this};
   size_t objectCount_ = 0;
   uint64_t hierarchyChanges_ = 0;
+  uint64_t layerChanges_ = 0;
   int lastInstanceId_ = 0;
   bool tearingDown_ = false;
 };

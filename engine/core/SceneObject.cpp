@@ -144,6 +144,14 @@ void SceneObject::PropagateActivity(bool parentActive) {
   }
 }
 
+void SceneObject::SetLayer(int layer) {
+  if (layer == layer_)
+    return;
+  layer_ = layer;
+  if (moveWatch_ != kNotWatched)
+    ++scene_->layerChanges_;
+}
+
 void SceneObject::MarkTransformChanged() {
   ++transformVersion_;
   MarkWorldStale();

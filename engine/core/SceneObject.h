@@ -30,9 +30,14 @@ class SceneObject final : public Object {
 
   std::string name;
   std::string tag = "Untagged";
-  int layer = Layers::kDefault;
 
   Scene& GetScene() const { return *scene_; }
+
+  /// The object's layer (see Scene::layers).
+  int Layer() const { return layer_; }
+  /// Moves the object to another layer; a watched object's change is counted by the scene
+  /// (Scene::LayerChanges), so the physics world sees it at its next step.
+  void SetLayer(int layer);
 
   // Hierarchy --------------------------------------------------------------------------------
   SceneObject* Parent() const { return parent_; }
@@ -225,6 +230,7 @@ class SceneObject final : public Object {
   mutable Vec3 worldPosition_{0};
   mutable uint64_t worldVersion_ = 0;
   mutable bool worldStale_ = true;
+  int layer_ = Layers::kDefault;
   uint32_t moveWatch_ = kNotWatched;
   int64_t movedSlot_ = -1;  // its place in the scene's list of moved objects
   bool activeSelf_ = true;

@@ -19,7 +19,7 @@ constexpr float kRayBoundsSlack = 0.05f;
 
 /// Whether a ray with `layerMask` sees the collider's object's layer.
 bool OnMask(int layerMask, const ColliderRecord& c) {
-  const int layer = c.collider->Owner().layer;
+  const int layer = c.collider->Owner().Layer();
   return layer >= 0 && layer < 32 && (layerMask >> layer & 1) != 0;
 }
 
@@ -353,7 +353,7 @@ PhysicsWorld::SphereTarget PhysicsWorld::SphereOf(const Collider& collider, int 
   s.isSphere = true;
   // What the ray callback's filter asks of an object of its own: triggers when asked for, and
   // a layer in the mask.
-  const int layer = collider.Owner().layer;
+  const int layer = collider.Owner().Layer();
   const bool trigger =
       c->kind == ObjectKind::Trigger || (c->kind == ObjectKind::Query && c->builtTrigger);
   s.filteredOut =

@@ -112,6 +112,7 @@ struct ColliderRecord {
   size_t sweptRow = 0;                // its row in the swept-sphere table (kind Swept)
   uint32_t watch = 0;                 // its object's key in the world's move watches
   bool moved = false;                 // listed among this push's moved own objects
+  bool edited = false;                // listed among the edited colliders
 };
 
 /// The pose of a collider's shape: its object's pose moved by the scaled centre offset.
@@ -143,6 +144,7 @@ struct BodyRecord {
   btTransform preStepPose;  // where the step found it: what swept spheres are tested against
   uint32_t watch = 0;       // its object's key in the world's move watches
   bool moved = false;       // listed among this push's moved bodies
+  bool edited = false;      // listed among the edited bodies
 };
 
 /// Whether a collider is one of the world's own swept spheres rather than a Bullet object: a

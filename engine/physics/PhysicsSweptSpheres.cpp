@@ -24,7 +24,7 @@
 namespace engine {
 
 bool IsSweptSphere(const Collider& collider, const BodyRecord* above) {
-  return collider.isTrigger && !collider.queryOnly && above && above->body->isKinematic &&
+  return collider.IsTrigger() && !collider.QueryOnly() && above && above->body->IsKinematic() &&
          collider.Shape().kind == ColliderShape::Kind::Sphere;
 }
 

@@ -19,6 +19,12 @@
 //     and a hierarchy change; cleared by ResolveStructure, after which every record is pushed.
 //   - ColliderRecord::dirty, BodyRecord::dirty, JointRecord::dirty: the record must be built
 //     again; set when it is made or detached and by CheckEdits, cleared by its Build function.
+//   - editedColliders_, editedBodies_ (world), with ColliderRecord::edited, BodyRecord::edited:
+//     the records whose component a setter (or the inspector) changed since the last step;
+//     CheckEdits compares only these with what was built and empties the lists.
+//   - Scene::LayerChanges(): advanced by SceneObject::SetLayer on a watched object;
+//     Scene::layers.Version(): advanced by a new layer matrix. Either change puts every record
+//     on the edit lists at the next step.
 
 #include "engine/physics/PhysicsWorld.h"
 
@@ -40,13 +46,13 @@ constexpr float kSleepThreshold = 0.1f;
 
 BodySettings SettingsOf(const Rigidbody& r) {
   BodySettings s;
-  s.mass = r.mass;
-  s.drag = r.drag;
-  s.angularDrag = r.angularDrag;
-  s.useGravity = r.useGravity;
-  s.isKinematic = r.isKinematic;
-  s.continuousCollision = r.continuousCollision;
-  s.constraints = r.constraints;
+  s.mass = r.Mass();
+  s.drag = r.Drag();
+  s.angularDrag = r.AngularDrag();
+  s.useGravity = r.UseGravity();
+  s.isKinematic = r.IsKinematic();
+  s.continuousCollision = r.ContinuousCollision();
+  s.constraints = r.Constraints();
   return s;
 }
 
@@ -208,29 +214,55 @@ void PhysicsWorld::SyncTransforms() {
   BuildJoints();
 }
 
+void PhysicsWorld::NoteColliderEdit(ColliderRecord& c) {
+  if (c.edited)
+    return;
+  c.edited = true;
+  editedColliders_.push_back(&c);
+}
+
+void PhysicsWorld::NoteBodyEdit(BodyRecord& b) {
+  if (b.edited)
+    return;
+  b.edited = true;
+  editedBodies_.push_back(&b);
+}
+
 void PhysicsWorld::CheckEdits() {
-  // A new layer matrix refilters everything: every object enters the broadphase again.
+  // A new layer matrix refilters everything: every object enters the broadphase again. Objects
+  // change layers rarely: then every record is looked at.
   const bool relayered = scene_.layers.Version() != seenLayerVersion_;
   seenLayerVersion_ = scene_.layers.Version();
-  for (auto& c : colliders_) {
+  if (relayered || scene_.LayerChanges() != seenLayerChanges_) {
+    seenLayerChanges_ = scene_.LayerChanges();
+    for (auto& c : colliders_)
+      NoteColliderEdit(*c);
+    for (auto& b : bodies_)
+      NoteBodyEdit(*b);
+  }
+  for (ColliderRecord* c : editedColliders_) {
+    c->edited = false;
     const Collider& collider = *c->collider;
     if (c->dirty) {
       structureDirty_ = true;
-    } else if (relayered || collider.isTrigger != c->builtTrigger ||
-               collider.queryOnly != c->builtQueryOnly || collider.Owner().layer != c->builtLayer ||
-               !(collider.Shape() == c->builtShape)) {
+    } else if (relayered || collider.IsTrigger() != c->builtTrigger ||
+               collider.QueryOnly() != c->builtQueryOnly ||
+               collider.Owner().Layer() != c->builtLayer || !(collider.Shape() == c->builtShape)) {
       c->dirty = true;
       structureDirty_ = true;
     }
   }
-  for (auto& b : bodies_) {
-    if (relayered || b->body->Owner().layer != b->builtLayer) {
+  editedColliders_.clear();
+  for (BodyRecord* b : editedBodies_) {
+    b->edited = false;
+    if (relayered || b->body->Owner().Layer() != b->builtLayer) {
       b->dirty = true;
       structureDirty_ = true;
     }
     if (!(SettingsOf(*b->body) == b->applied))
       ApplySettings(*b);
   }
+  editedBodies_.clear();
 }
 
 BodyRecord* PhysicsWorld::BodyOn(const SceneObject* object) const {
@@ -272,9 +304,9 @@ void PhysicsWorld::ResolveStructure() {
 
   for (auto& c : colliders_) {
     BodyRecord* above = BodyAbove(&c->collider->Owner());
-    const ObjectKind kind = c->collider->queryOnly               ? ObjectKind::Query
+    const ObjectKind kind = c->collider->QueryOnly()             ? ObjectKind::Query
                             : IsSweptSphere(*c->collider, above) ? ObjectKind::Swept
-                            : c->collider->isTrigger             ? ObjectKind::Trigger
+                            : c->collider->IsTrigger()           ? ObjectKind::Trigger
                             : above                              ? ObjectKind::Body
                                                                  : ObjectKind::Static;
     if (!c->dirty && kind == c->kind && above == c->body)
@@ -321,9 +353,12 @@ void PhysicsWorld::ResolveStructure() {
   ResolveSweptSpheres();
   for (TaggedColliders& list : tagged_)
     ListTagged(list);
-  // A push lists at most every body and own object: room taken now, not in the middle of play.
+  // A push lists at most every body and own object, a step's edits every record: room taken
+  // now, not in the middle of play.
   movedBodies_.reserve(bodies_.size());
   movedOwnObjects_.reserve(ownObjects_.size());
+  editedBodies_.reserve(bodies_.size());
+  editedColliders_.reserve(colliders_.size());
 }
 
 void PhysicsWorld::Detach(ColliderRecord& c) {
@@ -359,9 +394,9 @@ void PhysicsWorld::BuildCollider(ColliderRecord& c) {
     c.builtScale = scale;
   }
   c.shape->setUserPointer(&c);
-  c.builtTrigger = collider.isTrigger;
-  c.builtQueryOnly = collider.queryOnly;
-  c.builtLayer = owner.layer;
+  c.builtTrigger = collider.IsTrigger();
+  c.builtQueryOnly = collider.QueryOnly();
+  c.builtLayer = owner.Layer();
   c.dirty = false;
   if (c.kind == ObjectKind::Body)
     return;  // placed by its body's rebuild
@@ -427,7 +462,7 @@ void PhysicsWorld::BuildBody(BodyRecord& b) {
   b.synced = pose;
   b.seenWorld = kUnseen;
   b.dirty = false;
-  b.builtLayer = owner.layer;
+  b.builtLayer = owner.Layer();
   // A kinematic body without colliders has nothing to do in the world.
   if (compound.getNumChildShapes() == 0 && b.applied.isKinematic)
     return;

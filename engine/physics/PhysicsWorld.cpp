@@ -182,7 +182,7 @@ void PhysicsWorld::AddBody(Rigidbody& body) {
   b.rigid->setWorldTransform(ToBt(b.synced));
   b.rigid->setInterpolationWorldTransform(ToBt(b.synced));
   ConfigureBody(b);
-  if (!body.isKinematic) {
+  if (!body.IsKinematic()) {
     b.rigid->setLinearVelocity(ToBt(body.velocity_) * b.rigid->getLinearFactor());
     b.rigid->setAngularVelocity(ToBt(body.angularVelocity_) * b.rigid->getAngularFactor());
   }
@@ -222,6 +222,8 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
       other->parent = nullptr;
   }
   bodyOrder_.erase(std::remove(bodyOrder_.begin(), bodyOrder_.end(), b), bodyOrder_.end());
+  if (b->edited)
+    std::erase(editedBodies_, b);
   EraseWatched(watches_[b->watch].bodies, b);
   ReleaseWatch(b->watch);
   std::erase_if(bodyByObject_, [b](const BodyOfObject& e) { return e.body == b; });
@@ -257,6 +259,8 @@ void PhysicsWorld::RemoveCollider(Collider& collider) {
   ENGINE_ASSERT(record != colliders_.end() && c->collider == &collider,
                 "a registered collider has its record");
   Detach(*c);
+  if (c->edited)
+    std::erase(editedColliders_, c);
   EraseWatched(watches_[c->watch].colliders, c);
   ReleaseWatch(c->watch);
   collider.world_ = nullptr;
@@ -289,7 +293,7 @@ void PhysicsWorld::RemoveJoint(CharacterJoint& joint) {
 }
 
 void PhysicsWorld::ApplySettings(BodyRecord& b) {
-  if (b.body->isKinematic != b.applied.isKinematic) {
+  if (b.body->IsKinematic() != b.applied.isKinematic) {
     // Switching between kinematic and dynamic takes the body out of the world and back.
     b.dirty = true;
     structureDirty_ = true;

@@ -128,6 +128,9 @@ class PhysicsWorld final : public SceneSystem {
   void AddJoint(CharacterJoint& joint);
   void RemoveJoint(CharacterJoint& joint);
   void ApplySettings(BodyRecord& body);
+  /// Lists a record whose component changed, for the next step's CheckEdits.
+  void NoteColliderEdit(ColliderRecord& collider);
+  void NoteBodyEdit(BodyRecord& body);
   void Teleport(BodyRecord& body);
 
   void FixedStep(float step);
@@ -220,6 +223,9 @@ class PhysicsWorld final : public SceneSystem {
   std::vector<ColliderRecord*> movedOwnObjects_;
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<JointRecord>> joints_;
+  // Records whose components changed since the last step, each once (see CheckEdits).
+  std::vector<ColliderRecord*> editedColliders_;
+  std::vector<BodyRecord*> editedBodies_;
   // The body registered first on each object, sorted by object, rebuilt with the structure.
   struct BodyOfObject {
     const SceneObject* object;
@@ -270,6 +276,7 @@ class PhysicsWorld final : public SceneSystem {
   uint32_t nextBodyId_ = 1;
   uint64_t seenHierarchyChanges_ = ~uint64_t{0};
   uint64_t seenLayerVersion_ = 0;
+  uint64_t seenLayerChanges_ = 0;
   bool structureDirty_ = true;
 };
 

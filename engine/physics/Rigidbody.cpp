@@ -27,7 +27,7 @@ Vec3 Rigidbody::Velocity() const {
 
 void Rigidbody::SetVelocity(Vec3 velocity) {
   velocity_ = velocity;
-  if (!record_ || isKinematic)
+  if (!record_ || isKinematic_)
     return;
   btRigidBody& rigid = *record_->rigid;
   rigid.setLinearVelocity(ToBt(velocity) * rigid.getLinearFactor());
@@ -40,7 +40,7 @@ Vec3 Rigidbody::AngularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(Vec3 velocity) {
   angularVelocity_ = velocity;
-  if (!record_ || isKinematic)
+  if (!record_ || isKinematic_)
     return;
   btRigidBody& rigid = *record_->rigid;
   rigid.setAngularVelocity(ToBt(velocity) * rigid.getAngularFactor());
@@ -48,7 +48,7 @@ void Rigidbody::SetAngularVelocity(Vec3 velocity) {
 }
 
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
-  if (!record_ || isKinematic)
+  if (!record_ || isKinematic_)
     return;
   btRigidBody& rigid = *record_->rigid;
   if (mode == ForceMode::Impulse) {
@@ -84,40 +84,65 @@ void Rigidbody::SetRotation(Quat rotation) {
 
 void Rigidbody::Teleport() {
   // A kinematic body is left to the next push, which moves it there and pushes what it meets.
-  if (world_ && !isKinematic)
+  if (world_ && !isKinematic_)
     world_->Teleport(*record_);
 }
 
-void Rigidbody::SetKinematic(bool kinematic) {
-  isKinematic = kinematic;
+void Rigidbody::SetMass(float value) {
+  mass_ = value;
+  ApplySettings();
+}
+
+void Rigidbody::SetDrag(float value) {
+  drag_ = value;
+  ApplySettings();
+}
+
+void Rigidbody::SetAngularDrag(float value) {
+  angularDrag_ = value;
+  ApplySettings();
 }
 
 void Rigidbody::SetUseGravity(bool use) {
-  useGravity = use;
+  useGravity_ = use;
+  ApplySettings();
+}
+
+void Rigidbody::SetKinematic(bool kinematic) {
+  isKinematic_ = kinematic;
+  // The switch rebuilds the body, which waits for the step like every structure change.
   if (world_)
-    world_->ApplySettings(*record_);
+    world_->NoteBodyEdit(*record_);
 }
 
 void Rigidbody::SetConstraints(int flags) {
-  constraints = flags;
+  constraints_ = flags;
+  ApplySettings();
+}
+
+void Rigidbody::SetContinuousCollision(bool on) {
+  continuousCollision_ = on;
+  ApplySettings();
+}
+
+void Rigidbody::ApplySettings() {
   if (world_)
     world_->ApplySettings(*record_);
 }
 
-void Rigidbody::SetMass(float value) {
-  mass = value;
+void Rigidbody::OnValidate() {
   if (world_)
-    world_->ApplySettings(*record_);
+    world_->NoteBodyEdit(*record_);
 }
 
 void Rigidbody::Describe(TypeBuilder<Rigidbody>& t) {
-  t.Field("mass", &Rigidbody::mass);
-  t.Field("drag", &Rigidbody::drag);
-  t.Field("angularDrag", &Rigidbody::angularDrag);
-  t.Field("useGravity", &Rigidbody::useGravity);
-  t.Field("isKinematic", &Rigidbody::isKinematic);
-  t.Field("constraints", &Rigidbody::constraints);
-  t.Field("continuousCollision", &Rigidbody::continuousCollision);
+  t.Field("mass", &Rigidbody::mass_);
+  t.Field("drag", &Rigidbody::drag_);
+  t.Field("angularDrag", &Rigidbody::angularDrag_);
+  t.Field("useGravity", &Rigidbody::useGravity_);
+  t.Field("isKinematic", &Rigidbody::isKinematic_);
+  t.Field("constraints", &Rigidbody::constraints_);
+  t.Field("continuousCollision", &Rigidbody::continuousCollision_);
   t.Method("WakeUp", &Rigidbody::WakeUp);
   t.Method("SetKinematic", &Rigidbody::SetKinematic);
   t.Method("SetUseGravity", &Rigidbody::SetUseGravity);

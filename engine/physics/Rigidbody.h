@@ -35,25 +35,34 @@ inline constexpr int FreezeAll = 126;
 /// A rigid body simulated by the physics world. Its shape is the compound of the non-trigger
 /// colliders on its object and on descendants that have no Rigidbody of their own. A dynamic
 /// body moves its scene object after each physics step; a kinematic one follows its object.
+/// Setting changes reach Bullet at once, a kinematic switch at the next step.
 class Rigidbody : public Component {
  public:
   Rigidbody() = default;
   ~Rigidbody() override;
 
   /// Mass in kilograms.
-  float mass = 1;
+  float Mass() const { return mass_; }
+  void SetMass(float value);
   /// Linear damping per second (0: none).
-  float drag = 0;
+  float Drag() const { return drag_; }
+  void SetDrag(float value);
   /// Angular damping per second.
-  float angularDrag = 0.05f;
+  float AngularDrag() const { return angularDrag_; }
+  void SetAngularDrag(float value);
   /// Whether world gravity pulls the body.
-  bool useGravity = true;
+  bool UseGravity() const { return useGravity_; }
+  void SetUseGravity(bool use);
   /// A kinematic body is not simulated: it follows its scene object and pushes dynamic bodies.
-  bool isKinematic = false;
+  /// A switch takes the body out of the world and back at the next physics step.
+  bool IsKinematic() const { return isKinematic_; }
+  void SetKinematic(bool kinematic);
   /// Locks of position and rotation, flags of RigidbodyConstraints.
-  int constraints = RigidbodyConstraints::None;
+  int Constraints() const { return constraints_; }
+  void SetConstraints(int flags);
   /// Continuous collision detection against tunnelling at high speed (dynamic bodies).
-  bool continuousCollision = false;
+  bool ContinuousCollision() const { return continuousCollision_; }
+  void SetContinuousCollision(bool on);
 
   /// Linear velocity in world units per second.
   Vec3 Velocity() const;
@@ -76,24 +85,30 @@ class Rigidbody : public Component {
   /// Turns body and object at once, keeping the velocity.
   void SetRotation(Quat rotation);
 
-  void SetKinematic(bool kinematic);
-  bool IsKinematic() const { return isKinematic; }
-  void SetUseGravity(bool use);
-  bool UseGravity() const { return useGravity; }
-  void SetConstraints(int flags);
-  int Constraints() const { return constraints; }
-  void SetMass(float value);
-
   static void Describe(TypeBuilder<Rigidbody>& t);
 
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  /// The inspector wrote a setting: the world applies it at the next step.
+  void OnValidate() override;
 
  private:
   friend class PhysicsWorld;
 
   void Teleport();
+  /// Hands a changed setting to the world at once.
+  void ApplySettings();
+
+  // Settings; every change goes through a setter, which tells the world (content sets them
+  // before the body registers).
+  float mass_ = 1;
+  float drag_ = 0;
+  float angularDrag_ = 0.05f;
+  bool useGravity_ = true;
+  bool isKinematic_ = false;
+  int constraints_ = RigidbodyConstraints::None;
+  bool continuousCollision_ = false;
 
   PhysicsWorld* world_ = nullptr;  // set while the body is registered
   BodyRecord* record_ = nullptr;   // owned by world_

@@ -102,7 +102,7 @@ void Inspector::DrawSelected(SceneObject& object) {
   if (ImGui::Checkbox("active", &active))
     object.SetActive(active);
   ImGui::LabelText("tag", "%s", object.tag.c_str());
-  ImGui::LabelText("layer", "%d", object.layer);
+  ImGui::LabelText("layer", "%d", object.Layer());
   Vec3 position = object.LocalPosition();
   if (ImGui::DragFloat3("position", &position.x, 0.01f))
     object.SetLocalPosition(position);

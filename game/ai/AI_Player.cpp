@@ -67,11 +67,11 @@ void AI_Player::Awake() {
   sensor.tag = std::string(GameTags::AI_trigger);
   sensor.SetLocalPosition(engine::Vec3(0));
   if (const int layer = GetScene().layers.Find(kSensorLayer); layer >= 0)
-    sensor.layer = layer;
+    sensor.SetLayer(layer);
   auto* sphere = sensor.AddComponent<engine::SphereCollider>();
   sphere->SetTrigger(true);
   // Only ever ray-tested (the danger test), so it stays out of the search for touching pairs.
-  sphere->queryOnly = true;
+  sphere->SetQueryOnly(true);
   _trigger = sphere;
 }
 
@@ -108,7 +108,7 @@ AI_Player::Sensor AI_Player::SensorSphere() const {
   if (!sphere || !sphere->IsActiveAndEnabled())
     return s;
   // The ray the danger test stands for skips the layers outside the default ray mask.
-  const int layer = sphere->Owner().layer;
+  const int layer = sphere->Owner().Layer();
   if (!engine::LayerTable::InRange(layer) ||
       (engine::Physics::kDefaultRaycastLayers >> layer & 1) == 0) {
     return s;

@@ -49,9 +49,9 @@ TEST_P(BodyPushTest, ChangesVelocityByPushOverMass) {
   const PushCase& c = GetParam();
   engine::SceneObject& o = Ball("Ball", Vec3(0, 5, 0));
   Rigidbody& body = Get<Rigidbody>(o);
-  body.useGravity = false;
-  body.angularDrag = 0;
-  body.mass = c.mass;
+  body.SetUseGravity(false);
+  body.SetAngularDrag(0);
+  body.SetMass(c.mass);
   body.SetVelocity(Vec3(1, 0, 0));
   Step();  // the edited settings reach the world
 
@@ -88,7 +88,7 @@ TEST_P(KinematicPushTest, KinematicBodyMovedByCodePushesDynamicOne) {
   builders::BuildFloor(*scene);
   engine::SceneObject& crate = Box("Crate", Vec3(0, 0.5f, 0), Vec3(1), true);
   engine::SceneObject& pusher = Box("Pusher", Vec3(-1.5f, 0.5f, 0), Vec3(1), true);
-  Get<Rigidbody>(pusher).isKinematic = true;
+  Get<Rigidbody>(pusher).SetKinematic(true);
   StepSeconds(0.5);
   ASSERT_NEAR(crate.Position().x, 0, 1e-3f);
 
@@ -126,12 +126,12 @@ TEST_P(RotationLockTest, PushedCapsuleTiltsOnlyWhenFree) {
   builders::BuildFloor(*scene);
   engine::SceneObject& capsule = Object("Capsule", Vec3(0, 0.9f, 0));
   auto* shape = capsule.AddComponent<engine::CapsuleCollider>();
-  shape->radius = 0.3f;
-  shape->height = 1.8f;
+  shape->SetRadius(0.3f);
+  shape->SetHeight(1.8f);
   Rigidbody& body = *capsule.AddComponent<Rigidbody>();
   body.SetConstraints(GetParam().constraints);
   engine::SceneObject& pusher = Box("Pusher", Vec3(-1, 1.5f, 0), Vec3(0.4f), true);
-  Get<Rigidbody>(pusher).isKinematic = true;
+  Get<Rigidbody>(pusher).SetKinematic(true);
   Step();
   body.SetAngularVelocity(Vec3(0, 2, 0));
 

@@ -32,14 +32,14 @@ class ColliderRayTest : public PhysicsTest {
     sensor = sphere;
     wall = Box("Wall", Vec3(-3, 0.5f, 2), Vec3(0.5f, 1, 3)).GetComponent<Collider>();
     SceneObject& raft = Object("Raft", Vec3(3, 0.5f, 3));
-    raft.AddComponent<engine::Rigidbody>()->useGravity = false;
+    raft.AddComponent<engine::Rigidbody>()->SetUseGravity(false);
     SceneObject& plank = Box("Plank", Vec3(3, 0.5f, 2.5f), Vec3(1, 0.2f, 0.6f));
     plank.SetParent(&raft);
     Box("Other plank", Vec3(3, 0.5f, 3.5f), Vec3(1, 0.2f, 0.6f)).SetParent(&raft);
     plankCollider = plank.GetComponent<Collider>();
     SceneObject& hiddenObject = Object("Hidden", Vec3(-1, 0.5f, -3));
     hiddenObject.AddComponent<engine::SphereCollider>()->SetRadius(0.7f);
-    hiddenObject.layer = engine::Layers::kIgnoreRaycast;
+    hiddenObject.SetLayer(engine::Layers::kIgnoreRaycast);
     hidden = hiddenObject.GetComponent<Collider>();
     SceneObject& pebbleObject = Object("Pebble", Vec3(0, 0.3f, 3));
     pebbleObject.AddComponent<engine::SphereCollider>()->SetRadius(0.2f);

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                         SceneObject& a = t.Ball("A", Vec3(-2, 3, 0));
                         SceneObject& b = t.Ball("B", Vec3(2, 3, 0));
                         for (SceneObject* o : {&a, &b})
-                          o->GetComponent<Rigidbody>()->useGravity = false;
+                          o->GetComponent<Rigidbody>()->SetUseGravity(false);
                         a.GetComponent<Rigidbody>()->SetVelocity(Vec3(3, 0, 0));
                         b.GetComponent<Rigidbody>()->SetVelocity(Vec3(-3, 0, 0));
                         Collider* ca = a.GetComponent<Collider>();
@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ContactTest, KinematicAndStaticCollidersSendNoCollisions) {
   builders::BuildFloor(*scene);
   SceneObject& block = Box("Block", Vec3(0, 0.4f, 0), Vec3(1), true);
-  Get<Rigidbody>(block).isKinematic = true;
+  Get<Rigidbody>(block).SetKinematic(true);
   SceneObject& other = Box("Other", Vec3(0.5f, 0.4f, 0), Vec3(1), true);
-  Get<Rigidbody>(other).isKinematic = true;
+  Get<Rigidbody>(other).SetKinematic(true);
   StepSeconds(0.5);
   EXPECT_TRUE(Probe(block).collisions.empty());
   EXPECT_TRUE(Probe(other).collisions.empty());
@@ -168,7 +168,7 @@ TEST_P(TriggerEnterTest, FiresOncePerEntryToBothSides) {
 
 SceneObject& TriggerBox(ContactTest& t, const char* name, Vec3 position, Vec3 size) {
   SceneObject& o = t.Box(name, position, size);
-  o.GetComponent<Collider>()->isTrigger = true;
+  o.GetComponent<Collider>()->SetTrigger(true);
   return o;
 }
 
@@ -247,7 +247,7 @@ TEST_F(ContactTest, TriggerPushesNothing) {
 TEST_F(ContactTest, TriggerFollowsItsObjectUnderABody) {
   // A detection sphere added at run time under a character's body.
   engine::SceneObject& character = Box("Character", Vec3(0, 1, 0), Vec3(0.5f, 1.8f, 0.5f), true);
-  Get<Rigidbody>(character).useGravity = false;
+  Get<Rigidbody>(character).SetUseGravity(false);
   engine::SceneObject& sensor = Object("Sensor", Vec3(0, 1, 0), &character);
   auto* sphere = sensor.AddComponent<engine::SphereCollider>();
   sphere->SetTrigger(true);
@@ -287,7 +287,7 @@ TEST_P(TriggerSwitchTest, TakesEffectAtNextStep) {
   collider.SetTrigger(trigger);
   engine::SceneObject& ball = Ball("Ball", Vec3(0, 0.5f, 0));
   Rigidbody& body = Get<Rigidbody>(ball);
-  body.useGravity = false;
+  body.SetUseGravity(false);
   Probe(ball);
   Step(10);
   ASSERT_EQ(Probe(ball).triggers.size(), trigger ? 1u : 0u);
@@ -296,7 +296,7 @@ TEST_P(TriggerSwitchTest, TakesEffectAtNextStep) {
 
   collider.SetTrigger(!trigger);
   EXPECT_EQ(collider.IsTrigger(), !trigger);
-  body.useGravity = true;
+  body.SetUseGravity(true);
   body.WakeUp();
   StepSeconds(1);
   if (trigger) {
@@ -338,7 +338,7 @@ TEST_F(ContactTest, FastSmallTriggerReportsBodyItPassedInOneStep) {
   // A thin, character-sized body and a small charge flying through it at 40 units per second:
   // at neither end of the step do the two overlap.
   engine::SceneObject& target = Box("Target", Vec3(0, 1, 0), Vec3(0.1f, 1.8f, 0.5f), true);
-  Get<Rigidbody>(target).useGravity = false;
+  Get<Rigidbody>(target).SetUseGravity(false);
   engine::SceneObject& charge = builders::BuildCharge(*scene, Vec3(-0.35f, 1, 0), 0.1f);
   Probe(target);
   Probe(charge);

@@ -50,7 +50,7 @@ TEST_F(JointTest, KeepsTwoBodiesTogetherUnderGravity) {
 
 TEST_F(JointTest, ReconnectingRebuildsTheConstraint) {
   SceneObject& anchor = Box("Anchor", Vec3(0, 3, 0), Vec3(0.2f), true);
-  Get<Rigidbody>(anchor).isKinematic = true;
+  Get<Rigidbody>(anchor).SetKinematic(true);
   SceneObject& weight = Box("Weight", Vec3(0, 2.6f, 0), Vec3(0.2f), true);
   CharacterJoint& joint = *weight.AddComponent<CharacterJoint>();
   joint.anchor = Vec3(0, 0.4f, 0);

@@ -17,11 +17,11 @@ constexpr int kSensor = 9;
 // Kinematic sphere triggers on a layer, as charges and sensors are.
 engine::SceneObject& SphereTrigger(PhysicsTest& t, const char* name, Vec3 position, int layer) {
   engine::SceneObject& o = t.Object(name, position);
-  o.layer = layer;
-  o.AddComponent<engine::Rigidbody>()->isKinematic = true;
+  o.SetLayer(layer);
+  o.AddComponent<engine::Rigidbody>()->SetKinematic(true);
   auto* sphere = o.AddComponent<engine::SphereCollider>();
-  sphere->isTrigger = true;
-  sphere->radius = 0.5f;
+  sphere->SetTrigger(true);
+  sphere->SetRadius(0.5f);
   PhysicsTest::Probe(o);
   return o;
 }
@@ -81,7 +81,7 @@ TEST_F(LayerTest, ANewMatrixRefiltersPairsAlreadyInTheWorld) {
   Step(2);
   EXPECT_TRUE(Probe(a).triggers.empty());
   // Moving one of them to another layer lets them meet again.
-  b.layer = 0;
+  b.SetLayer(0);
   Step(2);
   EXPECT_EQ(Probe(a).triggers.size(), 1u);
 }
@@ -90,7 +90,7 @@ TEST_F(LayerTest, AQueryOnlySensorIsSeenByRaysAndTouchesNothing) {
   engine::SceneObject& charge = SphereTrigger(*this, "Charge", Vec3(0, 1, 0), 0);
   engine::SceneObject& sensor = SphereTrigger(*this, "Sensor", Vec3(0.3f, 1, 0), 0);
   auto& sphere = Get<engine::SphereCollider>(sensor);
-  sphere.queryOnly = true;
+  sphere.SetQueryOnly(true);
   Box("Floor", Vec3(0, 0, 0), Vec3(10, 0.2f, 10));
   Step(2);
   EXPECT_TRUE(Probe(charge).triggers.empty());
@@ -104,7 +104,7 @@ TEST_F(LayerTest, AQueryOnlySensorIsSeenByRaysAndTouchesNothing) {
                                                 engine::Physics::kDefaultRaycastLayers,
                                                 engine::QueryTriggerInteraction::Ignore));
   // Switched back, it touches again.
-  sphere.queryOnly = false;
+  sphere.SetQueryOnly(false);
   Step(2);
   EXPECT_EQ(Probe(charge).triggers.size(), 1u);
 }

@@ -46,10 +46,10 @@ TEST_F(PhysicsContent, TemplatesAuthorBodiesCollidersAndJointsThatOnlyInstancesS
   second.SetPosition(Vec3(5, 0, 0));
   SceneObject& bob = *first.Find("Bob");
   const Rigidbody& bobBody = Get<Rigidbody>(bob);
-  EXPECT_EQ(bobBody.mass, 2);
+  EXPECT_EQ(bobBody.Mass(), 2);
   EXPECT_EQ(bobBody.Constraints(), engine::RigidbodyConstraints::FreezeRotation);
-  EXPECT_TRUE(bobBody.continuousCollision);
-  EXPECT_EQ(Get<engine::CapsuleCollider>(bob).direction, 2);
+  EXPECT_TRUE(bobBody.ContinuousCollision());
+  EXPECT_EQ(Get<engine::CapsuleCollider>(bob).Direction(), 2);
   const auto& joint = Get<engine::CharacterJoint>(bob);
   EXPECT_EQ(joint.ConnectedBody(), first.GetComponent<Rigidbody>());
   EXPECT_EQ(joint.swing1Limit, 60);

@@ -59,7 +59,7 @@ class PhysicsTest : public SceneFixture {
   engine::SceneObject& Box(const char* name, engine::Vec3 position, engine::Vec3 size,
                            bool body = false) {
     engine::SceneObject& o = Object(name, position);
-    o.AddComponent<engine::BoxCollider>()->size = size;
+    o.AddComponent<engine::BoxCollider>()->SetSize(size);
     if (body)
       o.AddComponent<engine::Rigidbody>();
     return o;

@@ -23,15 +23,15 @@ class RaycastTest : public PhysicsTest {
   RaycastTest() {
     wall = &Box("Wall", Vec3(2, 0, 0), Vec3(0.5f, 2, 2));
     trigger = &Box("Trigger", Vec3(4, 0, 0), Vec3(0.5f, 2, 2));
-    trigger->GetComponent<engine::Collider>()->isTrigger = true;
+    trigger->GetComponent<engine::Collider>()->SetTrigger(true);
     raft = &Object("Raft", Vec3(7, 0, 0));
-    raft->AddComponent<engine::Rigidbody>()->useGravity = false;
+    raft->AddComponent<engine::Rigidbody>()->SetUseGravity(false);
     near = &Box("Near", Vec3(6, 0, 0), Vec3(0.5f, 2, 2));
     far = &Box("Far", Vec3(8, 0, 0), Vec3(0.5f, 2, 2));
     near->SetParent(raft);
     far->SetParent(raft);
     hidden = &Box("Hidden", Vec3(10, 0, 0), Vec3(0.5f, 2, 2));
-    hidden->layer = engine::Layers::kIgnoreRaycast;
+    hidden->SetLayer(engine::Layers::kIgnoreRaycast);
     Box("Beside", Vec3(5, 3, 0), Vec3(1));
   }
   ~RaycastTest() override { Physics::queriesHitTriggers = true; }

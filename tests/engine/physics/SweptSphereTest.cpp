@@ -38,7 +38,7 @@ TEST_P(SweptCrossingTest, AFastChargeIsReportedInTheStepItCrosses) {
   const CrossingCase& c = GetParam();
   SceneObject& part = Object("Part", Vec3(0, 1, 0));
   Collider& collider = c.shape(part);
-  part.AddComponent<Rigidbody>()->useGravity = false;
+  part.AddComponent<Rigidbody>()->SetUseGravity(false);
   const float radius = 0.05f;
   const float stepMove = 40 * dt;  // 0.667 a step
   // The crossing step starts just clear of the part and ends just past it.
@@ -64,15 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CrossingCase{"Capsule",
                                    [](SceneObject& o) -> Collider& {
                                      auto* capsule = o.AddComponent<engine::CapsuleCollider>();
-                                     capsule->radius = 0.1f;
-                                     capsule->height = 1.8f;
+                                     capsule->SetRadius(0.1f);
+                                     capsule->SetHeight(1.8f);
                                      return *capsule;
                                    },
                                    0.1f},
                       CrossingCase{"Sphere",
                                    [](SceneObject& o) -> Collider& {
                                      auto* sphere = o.AddComponent<engine::SphereCollider>();
-                                     sphere->radius = 0.15f;
+                                     sphere->SetRadius(0.15f);
                                      return *sphere;
                                    },
                                    0.15f},
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](SceneObject& o) -> Collider& {
                                      o.SetRotation(engine::AngleAxis(90, engine::kUp));
                                      auto* box = o.AddComponent<engine::BoxCollider>();
-                                     box->size =
-                                         Vec3(0.5f, 1.8f, 0.1f);  // thin along x once turned
+                                     box->SetSize(
+                                         Vec3(0.5f, 1.8f, 0.1f));  // thin along x once turned
                                      return *box;
                                    },
                                    0.05f}),
@@ -114,16 +114,16 @@ class ChargeFlightTest : public SweptSphereTest,
   SceneObject& Character(const std::string& name, Vec3 feet) {
     SceneObject& root = Object(name.c_str(), feet);
     auto* capsule = root.AddComponent<engine::CapsuleCollider>();
-    capsule->radius = 0.3f;
-    capsule->height = 1.8f;
-    capsule->center = Vec3(0, 0.9f, 0);
-    root.AddComponent<Rigidbody>()->useGravity = false;
+    capsule->SetRadius(0.3f);
+    capsule->SetHeight(1.8f);
+    capsule->SetCenter(Vec3(0, 0.9f, 0));
+    root.AddComponent<Rigidbody>()->SetUseGravity(false);
     SceneObject& head = scene->CreateObject(name + "Head", &root);
     head.SetLocalPosition(Vec3(0, 2.05f, 0));
-    head.AddComponent<engine::SphereCollider>()->radius = 0.2f;
+    head.AddComponent<engine::SphereCollider>()->SetRadius(0.2f);
     SceneObject& shield = scene->CreateObject(name + "Shield", &root);
     shield.SetLocalPosition(Vec3(0, 1, 0.45f));
-    shield.AddComponent<engine::BoxCollider>()->size = Vec3(0.6f, 0.8f, 0.1f);
+    shield.AddComponent<engine::BoxCollider>()->SetSize(Vec3(0.6f, 0.8f, 0.1f));
     return root;
   }
 };
@@ -196,8 +196,8 @@ TEST_F(SweptSphereTest, APathThatPassesBesideAPartTouchesNothing) {
   // The sweep is the capsule the sphere passes through, not the box around its path: a charge
   // crossing diagonally past a ball's side misses it, one crossing its middle does not.
   SceneObject& ball = Object("Ball", Vec3(0, 1, 0));
-  ball.AddComponent<engine::SphereCollider>()->radius = 0.3f;
-  ball.AddComponent<Rigidbody>()->useGravity = false;
+  ball.AddComponent<engine::SphereCollider>()->SetRadius(0.3f);
+  ball.AddComponent<Rigidbody>()->SetUseGravity(false);
   SceneObject& charge = builders::BuildCharge(*scene, Vec3(-0.7f, 1, -0.1f), 0.1f);
   Probe(charge);
   Step();
@@ -253,7 +253,8 @@ TEST_F(SweptSphereTest, ChargesMeetEachOtherOnlyWhereTheMatrixLetsThem) {
   // Two charges flying head on through each other within one step: neither end overlaps.
   SceneObject& left = builders::BuildCharge(*scene, Vec3(-1, 1, 0), 0.1f);
   SceneObject& right = builders::BuildCharge(*scene, Vec3(1, 1, 0), 0.1f);
-  left.layer = right.layer = 8;
+  left.SetLayer(8);
+  right.SetLayer(8);
   Probe(left);
   Probe(right);
   Step();
@@ -281,8 +282,8 @@ TEST_F(SweptSphereTest, AChargeBecomesABulletTriggerWhenItsBodyIsNoLongerKinemat
   Step(10);
   EXPECT_TRUE(Probe(charge).triggers.empty());
   Rigidbody& body = Get<Rigidbody>(charge);
-  body.isKinematic = false;
-  body.useGravity = true;
+  body.SetKinematic(false);
+  body.SetUseGravity(true);
   StepSeconds(1);
   ASSERT_EQ(Probe(charge).triggers.size(), 1u);
   EXPECT_EQ(Probe(charge).triggers.front().other, floor.GetComponent<Collider>());

@@ -35,17 +35,17 @@ SceneObject& TurnedObject(PhysicsTest& t, Vec3 position, Vec3 degrees, Vec3 scal
 
 SceneObject& GroundBox(PhysicsTest& t, Vec3 size) {
   SceneObject& o = t.Object("Ground", Vec3(0, -0.5f, 0));
-  o.AddComponent<engine::BoxCollider>()->size = size;
+  o.AddComponent<engine::BoxCollider>()->SetSize(size);
   return o;
 }
 
 SceneObject& GroundCapsule(PhysicsTest& t, int direction, Vec3 degrees) {
   SceneObject& o = TurnedObject(t, Vec3(0.2f, -0.4f, 0.1f), degrees, Vec3(1.2f, 0.9f, 1.1f));
   auto* capsule = o.AddComponent<engine::CapsuleCollider>();
-  capsule->radius = 0.6f;
-  capsule->height = 3;
-  capsule->direction = direction;
-  capsule->center = Vec3(0.1f, -0.2f, 0.3f);
+  capsule->SetRadius(0.6f);
+  capsule->SetHeight(3);
+  capsule->SetDirection(direction);
+  capsule->SetCenter(Vec3(0.1f, -0.2f, 0.3f));
   return o;
 }
 
@@ -73,7 +73,7 @@ TEST_P(TaggedRayTest, AgreesWithRaycastAllAwayFromTheSurface) {
   ground.tag = "Ground";
   // Untagged colliders across the rays' way, which never count.
   Box("Wall", Vec3(1.5f, 0, 0), Vec3(0.3f, 3, 3));
-  Ball("Ball", Vec3(-1, 1, 1)).GetComponent<engine::Rigidbody>()->useGravity = false;
+  Ball("Ball", Vec3(-1, 1, 1)).GetComponent<engine::Rigidbody>()->SetUseGravity(false);
   Step();
 
   std::mt19937 random(7);
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                      SceneObject& o = TurnedObject(t, Vec3(0.3f, -0.6f, -0.2f), Vec3(10, 30, 0),
                                                    Vec3(2, 0.5f, 1.5f));
                      auto* box = o.AddComponent<engine::BoxCollider>();
-                     box->size = Vec3(3, 1, 2);
-                     box->center = Vec3(0.2f, 0.1f, -0.3f);
+                     box->SetSize(Vec3(3, 1, 2));
+                     box->SetCenter(Vec3(0.2f, 0.1f, -0.3f));
                      return o;
                    }},
         GroundCase{"ThinBox",
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](PhysicsTest& t) -> SceneObject& {
                      SceneObject& o = TurnedObject(t, Vec3(0, -1, 0), Vec3(0), Vec3(1.5f));
                      o.AddComponent<engine::SphereCollider>()->SetRadius(1.2f);
-                     o.GetComponent<engine::SphereCollider>()->center = Vec3(0.2f, 0, 0);
+                     o.GetComponent<engine::SphereCollider>()->SetCenter(Vec3(0.2f, 0, 0));
                      return o;
                    }},
         GroundCase{
@@ -174,20 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         GroundCase{"QueryOnlyBox",
                    [](PhysicsTest& t) -> SceneObject& {
                      SceneObject& o = GroundBox(t, Vec3(6, 1, 6));
-                     o.GetComponent<engine::Collider>()->queryOnly = true;
+                     o.GetComponent<engine::Collider>()->SetQueryOnly(true);
                      return o;
                    }},
         GroundCase{"BoxOnTheIgnoreRaycastLayer",
                    [](PhysicsTest& t) -> SceneObject& {
                      SceneObject& o = GroundBox(t, Vec3(6, 1, 6));
-                     o.layer = engine::Layers::kIgnoreRaycast;
+                     o.SetLayer(engine::Layers::kIgnoreRaycast);
                      return o;
                    },
                    Physics::kDefaultRaycastLayers, QueryTriggerInteraction::Collide, false},
         GroundCase{"BoxOfABody",
                    [](PhysicsTest& t) -> SceneObject& {
                      SceneObject& raft = t.Object("Raft", Vec3(0, -0.5f, 0));
-                     raft.AddComponent<engine::Rigidbody>()->isKinematic = true;
+                     raft.AddComponent<engine::Rigidbody>()->SetKinematic(true);
                      SceneObject& o = GroundBox(t, Vec3(6, 1, 6));
                      o.SetParent(&raft);
                      return o;
@@ -215,13 +215,13 @@ TEST_P(TaggedRayEdgeTest, HitsExactlyWhereTheRayEntersTheShape) {
   ground.tag = "Ground";
   const std::string shape = c.shape;
   if (shape == "box") {
-    ground.AddComponent<engine::BoxCollider>()->size = Vec3(2);
+    ground.AddComponent<engine::BoxCollider>()->SetSize(Vec3(2));
   } else if (shape == "sphere") {
     ground.AddComponent<engine::SphereCollider>()->SetRadius(1);
   } else {
     auto* capsule = ground.AddComponent<engine::CapsuleCollider>();
-    capsule->radius = 0.5f;
-    capsule->height = 3;
+    capsule->SetRadius(0.5f);
+    capsule->SetHeight(3);
   }
   Step();
   EXPECT_EQ(Physics::RayHitsTagged(*scene, c.origin, c.direction, c.length, "Ground"), c.hits);

@@ -26,7 +26,7 @@ class WorldTest : public PhysicsTest {
     engine::SceneObject& part = Box("Part", Vec3(0.5f, 2, 0), Vec3(0.5f));
     part.SetParent(body);
     engine::SceneObject& sensor = Object("Sensor", Vec3(0, 2, 0), body);
-    sensor.AddComponent<engine::SphereCollider>()->isTrigger = true;
+    sensor.AddComponent<engine::SphereCollider>()->SetTrigger(true);
     body->AddComponent<engine::CharacterJoint>()->anchor = Vec3(0, 1, 0);
     Step();
   }

@@ -90,7 +90,7 @@ TEST_F(AIPlayerTest, CreatesItsDetectionSphereOnATaggedChildAndSizesItOnInitiali
   tuning->stopDodgeDelay = 0.25f;
   ai->SetEnabled(false);
   ai->Initialize(tuning);
-  EXPECT_EQ(ai->_trigger->radius, 1.75f);
+  EXPECT_EQ(ai->_trigger->Radius(), 1.75f);
   EXPECT_EQ(ai->stopDodgeTimeLeft(), 0.25f);
   EXPECT_TRUE(ai->Enabled());
   EXPECT_EQ(ai->state(), AI_Player::State::Wait);
@@ -117,7 +117,7 @@ TEST_P(AIDanger, IsAPathCrossingTheDetectionSphereWithinTwiceItsDistance) {
   if (GetParam().wall) {
     engine::SceneObject& wall = scene->CreateObject("Wall");
     wall.SetPosition(Vec3(2.5f, 0, 0));
-    wall.AddComponent<engine::BoxCollider>()->size = Vec3(0.2f, 3, 3);
+    wall.AddComponent<engine::BoxCollider>()->SetSize(Vec3(0.2f, 3, 3));
   }
   Ready();
   WeaponCharge& charge = Launch(GetParam().position, GetParam().direction);

@@ -21,7 +21,7 @@ class PathEntersSphereTest : public arena::testing::SceneFixture {};
 TEST_F(PathEntersSphereTest, AnswersAsTheRayQueryOverRandomCases) {
   engine::SceneObject& sensorObject = scene->CreateObject("Sensor");
   auto* sensor = sensorObject.AddComponent<engine::SphereCollider>();
-  sensor->isTrigger = true;
+  sensor->SetTrigger(true);
   engine::RandomGenerator random(7);
   int compared = 0;
   int entering = 0;
@@ -30,7 +30,7 @@ TEST_F(PathEntersSphereTest, AnswersAsTheRayQueryOverRandomCases) {
                       random.Range(-5.0f, 5.0f));
     const float radius = random.Range(0.3f, 2.0f);
     sensorObject.SetPosition(centre);
-    sensor->radius = radius;
+    sensor->SetRadius(radius);
     Step();  // the world takes the new radius
     const Vec3 from(random.Range(-8.0f, 8.0f), random.Range(0.0f, 2.0f), random.Range(-8.0f, 8.0f));
     // Aim near the sphere half the time, anywhere the other half.

@@ -44,8 +44,8 @@ TEST_F(CharacterContent, EveryCharacterIsAPhysicsBodyWearingTheStandardSkin) {
     EXPECT_EQ(root.tag, "Player");
     const auto* body = root.GetComponent<engine::Rigidbody>();
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->constraints, 80);
-    EXPECT_NEAR(body->mass, 1, 0.5f);
+    EXPECT_EQ(body->Constraints(), 80);
+    EXPECT_NEAR(body->Mass(), 1, 0.5f);
     const Player& player = *character.Prototype();
     ASSERT_TRUE(player.killed_mat);
     ASSERT_TRUE(player.standartSkinPrefab);
@@ -56,7 +56,7 @@ TEST_F(CharacterContent, EveryCharacterIsAPhysicsBodyWearingTheStandardSkin) {
     // The skin's collider stands on the floor under a root at the character's height.
     const auto* capsule = skinRoot.GetComponent<engine::CapsuleCollider>();
     ASSERT_NE(capsule, nullptr);
-    EXPECT_NEAR(player.height + capsule->center.y - capsule->height / 2, 0, 1e-4f);
+    EXPECT_NEAR(player.height + capsule->Center().y - capsule->Height() / 2, 0, 1e-4f);
     const auto* animator = skin.obj->GetComponentInChildren<engine::Animator>(true);
     ASSERT_NE(animator, nullptr);
     for (const char* state : {"Run", "Wait", "Win", "Defeat"}) {

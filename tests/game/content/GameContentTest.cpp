@@ -281,9 +281,9 @@ class GameContent : public arena::testing::SceneFixture {
     p->Owner().SetPosition(Vec3(centre.x, p->height, centre.z));
     const auto* capsule = p->Skin()->Owner().GetComponent<engine::CapsuleCollider>();
     const glm::mat4 skin = p->Skin()->Owner().LocalToWorld();
-    const Vec3 up = camera.Owner().Up() * capsule->radius;
-    const Vec3 spine = engine::kUp * (capsule->height / 2 - capsule->radius);
-    const Vec3 middle = Vec3(skin * glm::vec4(capsule->center, 1));
+    const Vec3 up = camera.Owner().Up() * capsule->Radius();
+    const Vec3 spine = engine::kUp * (capsule->Height() / 2 - capsule->Radius());
+    const Vec3 middle = Vec3(skin * glm::vec4(capsule->Center(), 1));
     f.character = view.ToScreen(middle + spine + up).y - view.ToScreen(middle - spine - up).y;
     scene->Destroy(p->Owner());
 
@@ -292,10 +292,10 @@ class GameContent : public arena::testing::SceneFixture {
         continue;
       Vec3 size(1);
       if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c))
-        size = box->size;
+        size = box->Size();
       if (const auto* pillar = dynamic_cast<const engine::CapsuleCollider*>(c))
-        size = Vec3(2 * pillar->radius, pillar->height, 2 * pillar->radius);
-      for (const Vec3& corner : Corners(c->Owner().LocalToWorld(), c->center, size)) {
+        size = Vec3(2 * pillar->Radius(), pillar->Height(), 2 * pillar->Radius());
+      for (const Vec3& corner : Corners(c->Owner().LocalToWorld(), c->Center(), size)) {
         f.arena.Add(view.ToScreen(corner));
         f.mustShow.Add(view.ToScreen(corner));
       }
@@ -528,8 +528,8 @@ TEST_P(EveryLevel, KeepsBallsThrownFromItsCentreInsideItsWalls) {
       const Vec3 dir = engine::AngleAxis(degrees, engine::kUp) * engine::kForward;
       engine::SceneObject& ball = scene->CreateObject("Ball");
       ball.SetPosition(centre + dir * 0.6f + Vec3(0, 0.5f, 0));
-      ball.AddComponent<engine::SphereCollider>()->radius = 0.2f;
-      ball.AddComponent<engine::Rigidbody>()->continuousCollision = true;
+      ball.AddComponent<engine::SphereCollider>()->SetRadius(0.2f);
+      ball.AddComponent<engine::Rigidbody>()->SetContinuousCollision(true);
       balls.push_back(&ball);
       flights.push_back(dir * 20.0f);
     }

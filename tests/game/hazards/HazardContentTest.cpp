@@ -106,7 +106,7 @@ TEST_F(HazardContent, TheChargeIsAKinematicBallWithATrigger) {
   engine::SceneObject& charge = Spawn(kCharge);
   auto* body = charge.GetComponent<engine::Rigidbody>();
   ASSERT_NE(body, nullptr);
-  EXPECT_TRUE(body->isKinematic);
+  EXPECT_TRUE(body->IsKinematic());
   auto* sphere = charge.GetComponentInChildren<engine::SphereCollider>();
   ASSERT_NE(sphere, nullptr);
   EXPECT_TRUE(sphere->IsTrigger());
@@ -217,9 +217,9 @@ TEST_F(HazardContent, TheArenaWallsKeepABodyInside) {
        {Vec3(12, 0, 0), Vec3(-12, 0, 0), Vec3(0, 0, 12), Vec3(0, 0, -12), Vec3(9, 0, 9)}) {
     engine::SceneObject& ball = scene->CreateObject("Ball");
     ball.SetPosition(Vec3(0, 0.5f, 0));
-    ball.AddComponent<engine::SphereCollider>()->radius = 0.4f;
+    ball.AddComponent<engine::SphereCollider>()->SetRadius(0.4f);
     auto* body = ball.AddComponent<engine::Rigidbody>();
-    body->continuousCollision = true;
+    body->SetContinuousCollision(true);
     Step();
     body->SetVelocity(push);
     StepSeconds(3);
@@ -245,7 +245,7 @@ TEST_P(FastChargeTunnelling, TheFastestChargeNeverPassesThroughALimb) {
   auto* player = character.AddComponent<Player>();
   engine::SceneObject& limb = scene->CreateObject("Arm", &character);
   limb.SetPosition(Vec3(perFrame * (std::ceil(2 / perFrame) + 0.5f), 0.7f, 0));
-  limb.AddComponent<engine::BoxCollider>()->size = Vec3(0.04f, 0.4f, 0.4f);
+  limb.AddComponent<engine::BoxCollider>()->SetSize(Vec3(0.04f, 0.4f, 0.4f));
 
   engine::SceneObject& charge = Spawn(kCharge, Vec3(0, 0.7f, 0));
   auto* c = charge.GetComponent<WeaponCharge>();

@@ -59,18 +59,18 @@ TEST_P(ChargeContacts, KillTheCharacterOwningTheColliderUnlessItsTagIsExcluded) 
   Player* player = c.hasPlayer ? root.AddComponent<Player>() : nullptr;
   if (c.solidCharge) {
     auto* body = root.AddComponent<engine::Rigidbody>();
-    body->useGravity = false;
+    body->SetUseGravity(false);
   }
   engine::SceneObject* limb = &scene->CreateObject("Hips", &root);
   if (c.limbIsGrandchild)
     limb = &scene->CreateObject("Arm", limb);
   limb->SetLocalPosition(Vec3(0, 0.9f, 0));
   limb->tag = c.limbTag;
-  limb->AddComponent<engine::BoxCollider>()->size = Vec3(0.5f, 1.8f, 0.3f);
+  limb->AddComponent<engine::BoxCollider>()->SetSize(Vec3(0.5f, 1.8f, 0.3f));
 
   WeaponCharge& charge =
       arena::builders::BuildFlyingCharge(*scene, Vec3(0, 0.7f, 0), Vec3(1, 0, 0), 5);
-  charge.Owner().GetComponent<engine::SphereCollider>()->isTrigger = !c.solidCharge;
+  charge.Owner().GetComponent<engine::SphereCollider>()->SetTrigger(!c.solidCharge);
   StepSeconds(0.75);
   if (player) {
     EXPECT_EQ(player->isDead(), c.killed);
@@ -98,8 +98,8 @@ TEST_F(WeaponChargeTest, AnEnemysDetectionSphereIsNoHit) {
   sensor.tag = "AI_trigger";
   sensor.SetLocalPosition(Vec3(0, 0.9f, 0));
   auto* sphere = sensor.AddComponent<engine::SphereCollider>();
-  sphere->isTrigger = true;
-  sphere->radius = 1.5f;
+  sphere->SetTrigger(true);
+  sphere->SetRadius(1.5f);
   arena::builders::BuildFlyingCharge(*scene, Vec3(0, 0.7f, 0), Vec3(1, 0, 0), 5);
   StepSeconds(1.5);  // crosses the sphere, never the body
   EXPECT_FALSE(enemy.isDead());
