@@ -37,6 +37,24 @@ void Deliver(SceneObject& receiver, const Send& send, std::vector<Ref<Component>
 
 // Messages ----------------------------------------------------------------------------------------
 
+void PhysicsWorld::ReserveMessages() {
+  // Room for a few touching pairs per collider and a new pair for each in one step, so that
+  // a step in which more pairs touch than ever before allocates nothing either.
+  constexpr size_t kPairsPerCollider = 4;
+  constexpr size_t kContactsPerMessage = 4;  // a manifold's most
+  const size_t pairs = kPairsPerCollider * (colliders_.size() + 1);
+  ReserveAtLeast(touching_, pairs);
+  ReserveAtLeast(touchingNext_, pairs);
+  ReserveAtLeast(newPairs_, pairs);
+  if (messages_.size() < colliders_.size()) {
+    const size_t made = messages_.size();
+    messages_.resize(std::max(colliders_.size(), 2 * made));
+    for (size_t i = made; i < messages_.size(); ++i)
+      messages_[i].contacts.reserve(kContactsPerMessage);
+  }
+  collision_.contacts.reserve(kContactsPerMessage);
+}
+
 bool PhysicsWorld::WasTouching(uint64_t key) const {
   return std::binary_search(touching_.begin(), touching_.end(), key);
 }

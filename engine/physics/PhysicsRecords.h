@@ -3,6 +3,7 @@
 // The Bullet side of the physics components, shared by the sources of engine/physics only.
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -31,6 +32,14 @@ inline Vec3 FromBt(const btVector3& v) {
 }
 inline Quat FromBt(const btQuaternion& q) {
   return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+/// Gives `list` room for at least `count` entries, doubling its room when it grows, so a list
+/// sized again on every registration grows a few times, not once per registration.
+template <class List>
+void ReserveAtLeast(List& list, size_t count) {
+  if (list.capacity() < count)
+    list.reserve(std::max(count, 2 * list.capacity()));
 }
 
 /// A world position and rotation.

@@ -355,10 +355,11 @@ void PhysicsWorld::ResolveStructure() {
     ListTagged(list);
   // A push lists at most every body and own object, a step's edits every record: room taken
   // now, not in the middle of play.
-  movedBodies_.reserve(bodies_.size());
-  movedOwnObjects_.reserve(ownObjects_.size());
-  editedBodies_.reserve(bodies_.size());
-  editedColliders_.reserve(colliders_.size());
+  ReserveAtLeast(movedBodies_, bodies_.size());
+  ReserveAtLeast(movedOwnObjects_, ownObjects_.size());
+  ReserveAtLeast(editedBodies_, bodies_.size());
+  ReserveAtLeast(editedColliders_, colliders_.size());
+  ReserveMessages();
 }
 
 void PhysicsWorld::Detach(ColliderRecord& c) {

@@ -165,6 +165,8 @@ class PhysicsWorld final : public SceneSystem {
   /// The hit of a ray on a swept sphere, as Bullet's ray tests report hits.
   std::optional<RayHit> RaySweptSphere(const SweptRow& row, Vec3 origin, Vec3 unit,
                                        float reach) const;
+  /// Takes the room the pair lists and messages may need, as the structure is resolved.
+  void ReserveMessages();
   void GatherMessages();
   bool WasTouching(uint64_t key) const;
   /// Adds the message of a pair that began touching (once per pair); returns its index.
