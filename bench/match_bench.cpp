@@ -3,11 +3,18 @@
 // ratio to Bullet's own step of the same bodies in the same run, the heap allocations of frames
 // in which nothing is created or destroyed, and the resident memory of one match and of many.
 //
+// Each run plays the same seeded match twice: once untimed, with one clock read before its first
+// frame and one after its last, which gives the whole frames' exact CPU time, and once timed,
+// with reads around every frame, physics step and Bullet step (a system call each, which costs
+// time and disturbs the caches around it; the timed figures have the reads' mean cost taken
+// out). The ratio divides the untimed frames by Bullet's own time in the timed pass.
+//
 //   match_bench [--content DIR] [--runs N] [--seed N] [--soak-matches N] [--where 1]
 //
 // The content folder is --content, else ARENA_CONTENT_DIR, else the source tree's. With
 // --where 1 it replays the first match and prints the call stack of every allocation in its
-// steady frames to stderr (the replay is exact: same seed, same frames).
+// steady frames, by operator new or by Bullet, to stderr (the replay is exact: same seed, same
+// frames).
 #include <LinearMath/btAlignedAllocator.h>
 #include <execinfo.h>
 #include <unistd.h>
@@ -15,8 +22,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/runner/Session.h"
@@ -34,24 +43,29 @@ namespace {
 
 using engine::allocationCount;
 
-// Bullet allocates through its own hook, which these count.
-uint64_t bulletAllocations = 0;
-
-void* CountedBulletAlloc(size_t size) {
-  ++bulletAllocations;
-  return std::malloc(size);
-}
-
-void BulletFree(void* memory) {
-  std::free(memory);
-}
-
 /// Prints the caller's stack to stderr.
 void PrintStack() {
   void* frames[48];
   const int n = backtrace(frames, 48);
   backtrace_symbols_fd(frames, n, 2);
   std::fputs("--\n", stderr);
+}
+
+// Bullet allocates through its own hook, which these count (and trace, while asked to).
+uint64_t bulletAllocations = 0;
+bool traceBulletAllocations = false;
+
+void* CountedBulletAlloc(size_t size) {
+  ++bulletAllocations;
+  if (traceBulletAllocations) {
+    std::fputs("Bullet allocation:\n", stderr);
+    PrintStack();
+  }
+  return std::malloc(size);
+}
+
+void BulletFree(void* memory) {
+  std::free(memory);
 }
 
 struct Figures {
@@ -66,7 +80,7 @@ struct Figures {
   uint64_t steadyAllocations = 0;
   uint64_t steadyBulletAllocations = 0;
   long peakKiBAfterFirstMatch = 0;
-  std::set<int64_t> allocatingSteadyFrames;
+  std::set<int64_t> allocatingSteadyFrames;  // by operator new or by Bullet
 };
 
 arena::RunOptions MatchOptions(const std::string& content, const std::string& prefs, uint64_t seed,
@@ -79,6 +93,35 @@ arena::RunOptions MatchOptions(const std::string& content, const std::string& pr
   options.matches = matches;
   options.resetProgress = true;  // the first match plays level 1
   return options;
+}
+
+/// Turns on every kind of event on the first level (a player's first match there meets only
+/// spikes).
+void EveryHazard(arena::Session& session) {
+  if (const Game* game = session.Scene().FindFirst<Game>()) {
+    for (const auto& level : game->levels) {
+      if (level && level->id == 1 && level->eventSpawner) {
+        EventSpawnerSettings& events = *level->eventSpawner;
+        events.saw = events.laser = events.cannons = events.spikes = true;
+      }
+    }
+  }
+}
+
+/// Plays one match untimed and returns the CPU seconds of all its frames, and their number.
+std::pair<double, int64_t> PlayUntimed(const std::string& content, uint64_t seed) {
+  arena::bench::ScratchDir dir;
+  arena::Session session(MatchOptions(content, dir.File("prefs.sqlite"), seed, 1), {});
+  EveryHazard(session);
+  const float dt = session.Options().dt;
+  int64_t frames = 0;
+  const double start = arena::bench::CpuNow();
+  while (!session.Finished()) {
+    session.Frame(dt);
+    ++frames;
+  }
+  // The interval holds one read's cost.
+  return {arena::bench::CpuNow() - start - arena::bench::CpuReadCost(), frames};
 }
 
 /// Matches ended so far in the session (the report's tally).
@@ -95,15 +138,7 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
   arena::bench::ScratchDir dir;
   arena::Session session(MatchOptions(content, dir.File("prefs.sqlite"), seed, matches), {});
   engine::Scene& scene = session.Scene();
-  // Every kind of event on the first level (a player's first match there meets only spikes).
-  if (const Game* game = scene.FindFirst<Game>()) {
-    for (const auto& level : game->levels) {
-      if (level && level->id == 1 && level->eventSpawner) {
-        EventSpawnerSettings& events = *level->eventSpawner;
-        events.saw = events.laser = events.cannons = events.spikes = true;
-      }
-    }
-  }
+  EveryHazard(session);
   engine::PhysicsWorld& world = scene.GetSystem<engine::PhysicsWorld>();
   world.SetTiming(true);
   const engine::PhysicsWorld::Timings timings = world.Timing();
@@ -142,12 +177,15 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
     const auto before = census();
     const uint64_t allocations = allocationCount;
     const uint64_t bullet = bulletAllocations;
-    if (traceFrames.count(f.frames))
+    if (traceFrames.count(f.frames)) {
       engine::onAllocation = &PrintStack;
+      traceBulletAllocations = true;
+    }
     const double start = arena::bench::CpuNow();
     session.Frame(dt);
     f.frameSeconds += arena::bench::CpuNow() - start;
     engine::onAllocation = nullptr;
+    traceBulletAllocations = false;
     const uint64_t frameAllocations = allocationCount - allocations;
     const uint64_t frameBulletAllocations = bulletAllocations - bullet;
     const bool steady = census() == before;
@@ -155,7 +193,7 @@ Figures Play(const std::string& content, uint64_t seed, int matches, bool watchM
       ++f.steadyFrames;
       f.steadyAllocations += frameAllocations;
       f.steadyBulletAllocations += frameBulletAllocations;
-      if (frameAllocations > 0)
+      if (frameAllocations > 0 || frameBulletAllocations > 0)
         f.allocatingSteadyFrames.insert(f.frames);
     }
     ++f.frames;
@@ -213,28 +251,40 @@ int main(int argc, char** argv) {
     }
     const double firstPeakMiB = static_cast<double>(first.peakKiBAfterFirstMatch) / 1024;
 
-    std::vector<double> frameMicros, framesPerSecond, ratios, physicsShares;
+    std::vector<double> frameMicros, timedFrameMicros, bulletMicros, framesPerSecond, ratios,
+        physicsShares;
     int64_t matchFrames = 0;
     for (int r = 0; r < runs; ++r) {
       const Figures f = r == 0 ? first : Play(content, seed, 1, false);
-      frameMicros.push_back(1e6 * f.frameSeconds / static_cast<double>(f.frames));
-      framesPerSecond.push_back(static_cast<double>(f.frames) / f.frameSeconds);
-      ratios.push_back(f.frameSeconds / f.bulletSeconds);
+      const auto [untimedSeconds, untimedFrames] = PlayUntimed(content, seed);
+      if (untimedFrames != f.frames)
+        throw std::runtime_error("the untimed match played another number of frames");
+      const double frames = static_cast<double>(f.frames);
+      frameMicros.push_back(1e6 * untimedSeconds / frames);
+      timedFrameMicros.push_back(1e6 * f.frameSeconds / frames);
+      bulletMicros.push_back(1e6 * f.bulletSeconds / frames);
+      framesPerSecond.push_back(frames / untimedSeconds);
+      ratios.push_back(untimedSeconds / f.bulletSeconds);
       physicsShares.push_back(100 * f.physicsSeconds / f.frameSeconds);
       matchFrames = f.frames;
     }
     std::printf("Whole match, %s: level 1, 3 enemies, every hazard, autoplay, 1/60 s frames\n",
                 content.c_str());
     std::printf(
-        "  (%lld frames a match; median of %d matches, each a session of its own; CPU\n"
-        "  times less the cost of the timing's own clock reads, %.0f ns each)\n",
+        "  (%lld frames a match; median of %d runs, each an untimed and a timed match in\n"
+        "  sessions of their own; timed CPU times less the cost of their clock reads, %.0f ns\n"
+        "  each)\n",
         static_cast<long long>(matchFrames), runs, 1e9 * arena::bench::CpuReadCost());
-    Info("frame, whole (Session::Frame), CPU time", arena::bench::Median(frameMicros), "us");
+    Info("frame, whole (Session::Frame), CPU time, untimed", arena::bench::Median(frameMicros),
+         "us");
+    Info("frame, whole, in the timed match", arena::bench::Median(timedFrameMicros), "us");
+    Info("Bullet's own step, per frame, in the timed match", arena::bench::Median(bulletMicros),
+         "us");
     met &= Figure("simulated frames per second, one core", arena::bench::Median(framesPerSecond),
                   "fps", ">=", 20000);
-    met &= Figure("whole frame / Bullet's own step of the same bodies, CPU",
+    met &= Figure("whole frame, untimed / Bullet's own step, timed, CPU",
                   arena::bench::Median(ratios), "x", "<=", 1.6);
-    Info("physics world's share of the frame (PhysicsWorld::Step)",
+    Info("physics world's share of the timed frame (PhysicsWorld::Step)",
          arena::bench::Median(physicsShares), "%");
 
     std::printf(
