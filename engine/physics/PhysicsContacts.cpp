@@ -39,7 +39,8 @@ void Deliver(SceneObject& receiver, const Send& send, std::vector<Ref<Component>
 
 void PhysicsWorld::ReserveMessages() {
   // Room for a few touching pairs per collider and a new pair for each in one step, so that
-  // a step in which more pairs touch than ever before allocates nothing either.
+  // a step in which more pairs touch than ever before allocates nothing either. Taken before
+  // gathering, never while messages are sent: handlers that add colliders must not move them.
   constexpr size_t kPairsPerCollider = 4;
   constexpr size_t kContactsPerMessage = 4;  // a manifold's most
   const size_t pairs = kPairsPerCollider * (colliders_.size() + 1);
@@ -60,6 +61,7 @@ bool PhysicsWorld::WasTouching(uint64_t key) const {
 }
 
 void PhysicsWorld::GatherMessages() {
+  ReserveMessages();
   touchingNext_.clear();
   newPairs_.clear();
   messageCount_ = 0;

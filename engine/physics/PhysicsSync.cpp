@@ -359,7 +359,6 @@ void PhysicsWorld::ResolveStructure() {
   ReserveAtLeast(movedOwnObjects_, ownObjects_.size());
   ReserveAtLeast(editedBodies_, bodies_.size());
   ReserveAtLeast(editedColliders_, colliders_.size());
-  ReserveMessages();
 }
 
 void PhysicsWorld::Detach(ColliderRecord& c) {

@@ -165,7 +165,7 @@ class PhysicsWorld final : public SceneSystem {
   /// The hit of a ray on a swept sphere, as Bullet's ray tests report hits.
   std::optional<RayHit> RaySweptSphere(const SweptRow& row, Vec3 origin, Vec3 unit,
                                        float reach) const;
-  /// Takes the room the pair lists and messages may need, as the structure is resolved.
+  /// Takes the room the pair lists and messages of the registered colliders may need.
   void ReserveMessages();
   void GatherMessages();
   bool WasTouching(uint64_t key) const;
