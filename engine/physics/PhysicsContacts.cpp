@@ -38,19 +38,20 @@ void Deliver(SceneObject& receiver, const Send& send, std::vector<Ref<Component>
 // Messages ----------------------------------------------------------------------------------------
 
 void PhysicsWorld::ReserveMessages() {
-  // Room for a few touching pairs per collider and a new pair for each in one step, so that
-  // a step in which more pairs touch than ever before allocates nothing either. Taken before
-  // gathering, never while messages are sent: handlers that add colliders must not move them.
-  constexpr size_t kPairsPerCollider = 4;
+  // Room for the touching pairs of a crowded step (two per collider), a new pair for each
+  // collider and a message for every fourth, so that a step in which more pairs touch than ever
+  // before allocates nothing either. Taken before gathering, never while messages are sent:
+  // handlers that add colliders must not move them.
   constexpr size_t kContactsPerMessage = 4;  // a manifold's most
-  const size_t pairs = kPairsPerCollider * (colliders_.size() + 1);
-  ReserveAtLeast(touching_, pairs);
-  ReserveAtLeast(touchingNext_, pairs);
-  ReserveAtLeast(newPairs_, pairs);
-  if (messages_.size() < colliders_.size()) {
+  const size_t colliders = colliders_.size() + 1;
+  ReserveAtLeast(touching_, 2 * colliders);
+  ReserveAtLeast(touchingNext_, 2 * colliders);
+  ReserveAtLeast(newPairs_, colliders);
+  if (const size_t wanted = colliders / 4 + 8; messages_.size() < wanted) {
     const size_t made = messages_.size();
-    messages_.resize(std::max(colliders_.size(), 2 * made));
-    for (size_t i = made; i < messages_.size(); ++i)
+    ReserveAtLeast(messages_, wanted);
+    messages_.resize(wanted);
+    for (size_t i = made; i < wanted; ++i)
       messages_[i].contacts.reserve(kContactsPerMessage);
   }
   collision_.contacts.reserve(kContactsPerMessage);
