@@ -263,6 +263,9 @@ void Scene::DestroyNow(SceneObject& object) {
   MarkSubtree(object, subtree);
   for (SceneObject* o : subtree)
     o->destroying_ = true;
+  // While nothing is created or moved, every child is one of the subtree marked here.
+  const int instancesBefore = lastInstanceId_;
+  const uint64_t movesBefore = hierarchyChanges_;
   // Disable first, in hierarchy order, then OnDestroy, then delete children before parents.
   for (SceneObject* o : subtree) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -289,7 +292,10 @@ void Scene::DestroyNow(SceneObject& object) {
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     SceneObject* o = *it;
     // A late OnDestroy may have parented a new object here; it goes too.
-    for (SceneObject* extra : std::vector<SceneObject*>(o->children_)) {
+    const bool mayHaveExtras =
+        lastInstanceId_ != instancesBefore || hierarchyChanges_ != movesBefore;
+    for (SceneObject* extra :
+         mayHaveExtras ? std::vector<SceneObject*>(o->children_) : std::vector<SceneObject*>()) {
       if (std::find(subtree.begin(), subtree.end(), extra) == subtree.end()) {
         extra->parent_ = nullptr;
         extra->MarkWorldStale();

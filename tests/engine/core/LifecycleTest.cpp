@@ -184,6 +184,38 @@ const LifecycleCase kCases[] = {
      },
      {"marked", "frame2", "P.Update", "C.Update", "P.OnDisable", "C.OnDisable", "P.OnDestroy",
       "C.OnDestroy"}},
+
+    {"AChildCreatedUnderADyingObjectGoesWithIt",
+     [](Scene& s, Log& log) {
+       SceneObject& parent = s.CreateObject("p");
+       Probe& p = AddProbe(parent, log, "P");
+       p.onDisable = [&s, &log, &parent](Probe&) {
+         AddProbe(s.CreateObject("late", &parent), log, "L");
+       };
+       Frame(s, log);
+       log.clear();
+       s.Destroy(parent);
+       Frame(s, log);
+       log.push_back(s.ObjectCount() == 0 ? "none left" : "some left");
+     },
+     {"frame2", "P.Update", "P.OnDisable", "L.Awake", "L.OnEnable", "P.OnDestroy", "L.OnDisable",
+      "L.OnDestroy", "none left"}},
+
+    {"AnObjectMovedUnderADyingObjectGoesWithIt",
+     [](Scene& s, Log& log) {
+       SceneObject& parent = s.CreateObject("p");
+       SceneObject& mover = s.CreateObject("m");
+       AddProbe(mover, log, "M");
+       Probe& p = AddProbe(parent, log, "P");
+       p.onDisable = [&parent, &mover](Probe&) { mover.SetParent(&parent); };
+       Frame(s, log);
+       log.clear();
+       s.Destroy(parent);
+       Frame(s, log);
+       log.push_back(s.ObjectCount() == 0 ? "none left" : "some left");
+     },
+     {"frame2", "M.Update", "P.Update", "P.OnDisable", "P.OnDestroy", "M.OnDisable", "M.OnDestroy",
+      "none left"}},
 };
 
 class Lifecycle : public ::testing::TestWithParam<LifecycleCase> {};
