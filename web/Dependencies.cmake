@@ -20,10 +20,11 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 # The game catches content faults; the libraries neither throw nor catch, and build without
 # exception support so their inner loops stay free of it. Exceptions are WebAssembly's own, not
 # emulated through JavaScript (every call that may unwind would go out to a JavaScript
-# trampoline and back), and the code may use WebAssembly's SIMD: measured in the page, the pair
-# steps the game fastest, and the download is smaller.
-add_compile_options(-fwasm-exceptions -msimd128)
-add_link_options(-fwasm-exceptions -msimd128)
+# trampoline and back): measured in the page, they step the game faster and the download is
+# smaller. No -msimd128: the code it vectorises lets characters sink through the arena's walls
+# (the browser test's walk into a wall, played on the desktop and in the page, shows it).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # Emscripten's libc++ has only <experimental/coroutine>, which clang 14 calls deprecated;
 # engine/core/Coroutine.h takes it on purpose.
 add_compile_options(-Wno-deprecated-experimental-coroutine)

@@ -83,9 +83,7 @@ Vec2 OutOfLine(Vec2 at, Vec2 from, Vec2 direction, float halfWidth, float ahead)
 }
 
 // The warning markers of the level being played are instances of its signal template.
-std::string_view SignalName(const Game& game) {
-  const Level* level = game.currentLevel();
-  const auto* events = level ? level->Owner().GetComponent<EventSpawner>() : nullptr;
+std::string_view SignalName(const EventSpawner* events) {
   const engine::SceneObject* root =
       events && events->settings ? events->settings->signalPrefab.PrototypeRoot() : nullptr;
   return root ? std::string_view(root->name) : std::string_view();
@@ -114,8 +112,13 @@ const engine::Button* PlayButton(const engine::Scene& scene, engine::ShownElemen
 Autoplayer::Autoplayer() {
   charges_.reserve(kExpectedCharges);
   launchToken_ = WeaponCharge::OnLaunchBullet.Subscribe([this](WeaponCharge* charge) {
-    if (charge)
-      charges_.emplace_back(charge);
+    if (charge) {
+      engine::SceneObject& o = charge->Owner();
+      charges_.push_back(
+          {engine::Ref<WeaponCharge>(charge),
+           engine::Ref<engine::SphereCollider>(o.GetComponent<engine::SphereCollider>()),
+           engine::Ref<engine::BoxCollider>(o.GetComponent<engine::BoxCollider>())});
+    }
   });
 }
 
@@ -182,15 +185,15 @@ void Autoplayer::Steer(engine::Scene& scene) {
   }
   const Vec2 here = Planar(me->Owner().Position());
   Vec2 push(0);
+  LookAtLevel(game->currentLevel());
   // Off the markers of a coming event, where it will strike.
-  const std::string_view signal = SignalName(*game);
+  const std::string_view signal = SignalName(events_.Get());
   for (const engine::SceneObject* o : scene.Roots()) {
     if (!signal.empty() && o->name == signal && o->ActiveInHierarchy())
       push += Away(here - Planar(o->Position()), kSignalReach) * 2.0f;
   }
   // Out of the lines of fire of the cannons on the ring.
-  const Level* level = game->currentLevel();
-  if (const auto* ring = level ? level->Owner().GetComponent<CannonSpawner>() : nullptr) {
+  if (const CannonSpawner* ring = ring_.Get()) {
     for (const CannonSpawner::SpawnPointData& point : ring->spawnPointsData()) {
       const Cannon* c = point.spawnedObj.Get();
       if (c && c->Owner().ActiveInHierarchy()) {
@@ -200,17 +203,17 @@ void Autoplayer::Steer(engine::Scene& scene) {
     }
   }
   // Out of the path of every moving charge, as wide as the charge.
-  std::erase_if(charges_, [](const engine::Ref<WeaponCharge>& c) { return !c; });
-  for (const engine::Ref<WeaponCharge>& ref : charges_) {
-    const WeaponCharge* c = ref.Get();
+  std::erase_if(charges_, [](const SeenCharge& c) { return !c.charge; });
+  for (const SeenCharge& seen : charges_) {
+    const WeaponCharge* c = seen.charge.Get();
     if (!c->Owner().ActiveInHierarchy() || !c->moving || c->moveSpeed <= 0)
       continue;
     float halfWidth = 0.3f;
     float ahead = c->moveSpeed * kLookAheadSeconds;
-    if (const auto* sphere = c->Owner().GetComponent<engine::SphereCollider>())
+    if (const engine::SphereCollider* sphere = seen.sphere.Get())
       halfWidth = sphere->Radius();
     // A beam sweeps wide and slowly: seen from afar, left round its nearer end.
-    if (const auto* box = c->Owner().GetComponent<engine::BoxCollider>()) {
+    if (const engine::BoxCollider* box = seen.box.Get()) {
       halfWidth = 0.5f * std::max(box->Size().x, box->Size().z);
       ahead = kBeamLookAhead;
     }
@@ -226,6 +229,18 @@ void Autoplayer::Steer(engine::Scene& scene) {
     return;
   }
   Drag(ScreenDirection(push));
+}
+
+void Autoplayer::LookAtLevel(Level* level) {
+  // A level's spawners sit on its root from its spawning on; looking for them every frame is
+  // the cost.
+  if (level_.Get() == level)
+    return;
+  level_ = engine::Ref<Level>(level);
+  events_ =
+      engine::Ref<EventSpawner>(level ? level->Owner().GetComponent<EventSpawner>() : nullptr);
+  ring_ =
+      engine::Ref<CannonSpawner>(level ? level->Owner().GetComponent<CannonSpawner>() : nullptr);
 }
 
 void Autoplayer::Drag(Vec2 direction) {

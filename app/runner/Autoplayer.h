@@ -11,8 +11,13 @@
 
 namespace engine {
 class Scene;
-}
+class SphereCollider;
+class BoxCollider;
+}  // namespace engine
 class WeaponCharge;
+class Level;
+class EventSpawner;
+class CannonSpawner;
 
 namespace arena {
 
@@ -37,10 +42,22 @@ class Autoplayer {
   /// Moves the finger so its travel points along `direction` (x right, y up on the screen).
   void Drag(engine::Vec2 direction);
   void Lift();
+  /// Finds the spawners of the level being played, once per level.
+  void LookAtLevel(Level* level);
+
+  // A charge launched since the autoplayer began, with the colliders that give its width.
+  struct SeenCharge {
+    engine::Ref<WeaponCharge> charge;
+    engine::Ref<engine::SphereCollider> sphere;
+    engine::Ref<engine::BoxCollider> box;
+  };
 
   std::vector<engine::Touch> frame_;
   // The charges launched since the autoplayer began, while they last.
-  std::vector<engine::Ref<WeaponCharge>> charges_;
+  std::vector<SeenCharge> charges_;
+  engine::Ref<Level> level_;  // the level whose spawners are below
+  engine::Ref<EventSpawner> events_;
+  engine::Ref<CannonSpawner> ring_;
   uint64_t launchToken_ = 0;
   engine::ShownElementsBuffer screen_;  // storage of the look for the Play button
   std::optional<engine::Vec2> finger_;  // where the steering finger is, while it is down

@@ -49,7 +49,8 @@ struct CharacterLook {
     hasInfo = player.info != nullptr;
     if (player.info) {
       displayName = player.info->Name;
-      flag = player.info->flag;
+      if (flag != player.info->flag)
+        flag = player.info->flag;  // a handle's copy costs two atomic counts a frame
     }
     const PlayerSkin* playerSkin = player.Skin();
     hasSkin = playerSkin != nullptr;

@@ -91,17 +91,19 @@ void PoseWriter::Apply(SceneObject& root, const std::shared_ptr<AnimationClip>& 
 
 void PoseWriter::End() {
   for (Target& t : targets_) {
+    const uint8_t rest = t.animated & ~t.written;
+    t.animated = t.written;
+    if (!rest)
+      continue;  // the usual case: the pose keys what the last one did
     SceneObject* o = t.object.Get();
     if (!o)
-      continue;
-    const uint8_t rest = t.animated & ~t.written;
+      continue;  // a target reached again takes its rest anew
     if (rest & kPosition)
       o->SetLocalPosition(t.restPosition);
     if (rest & kRotation)
       o->SetLocalRotation(t.restRotation);
     if (rest & kScale)
       o->SetLocalScale(t.restScale);
-    t.animated = t.written;
   }
 }
 

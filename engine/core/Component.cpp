@@ -60,13 +60,17 @@ void Component::RunAwake() {
 
 void Component::RunEnable() {
   enabledCalled_ = true;
-  if (!started_)
+  if (started_)
+    GetScene().ListUpdate(*this);
+  else
     GetScene().QueueStart(*this);
   OnEnable();
 }
 
 void Component::RunDisable() {
   enabledCalled_ = false;
+  if (started_)
+    GetScene().UnlistUpdate(*this);
   OnDisable();
 }
 

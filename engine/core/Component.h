@@ -91,7 +91,6 @@ class Component : public Object {
   bool startQueued_ = false;
   bool updates_ = true;  // cleared when the base Update runs
   bool destroyed_ = false;
-  size_t updateIndex_ = 0;
 };
 
 }  // namespace engine

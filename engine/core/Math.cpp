@@ -20,26 +20,37 @@ Quat EulerDegrees(Vec3 degrees) {
   return Quat(w * cz - z * sz, x * cz + y * sz, y * cz - x * sz, w * sz + z * cz);
 }
 
+namespace {
+
+// An angle in degrees brought into [0, 360).
+float WrappedDegrees(float degrees) {
+  const float d = std::fmod(degrees, 360.0f);
+  return d < 0 ? d + 360.0f : d;
+}
+
+// The turn about Y of the rotation matrix `m` of q = Ry * Rx * Rz, given -m[2][1] (the sine of
+// the pitch, clamped).
+float HeadingRadians(const glm::mat3& m, float sinPitch) {
+  return std::abs(sinPitch) < 0.9999f ? std::atan2(m[2][0], m[2][2])
+                                      : std::atan2(-m[0][2], m[0][0]);
+}
+
+}  // namespace
+
 Vec3 ToEulerDegrees(Quat q) {
   // Inverse of EulerDegrees: q = Ry * Rx * Rz.
   const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
   const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-  float x = std::asin(sx);
-  float y, z;
-  if (std::abs(sx) < 0.9999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
-  } else {
-    y = std::atan2(-m[0][2], m[0][0]);
-    z = 0;
-  }
-  Vec3 d = glm::degrees(Vec3(x, y, z));
-  for (int i = 0; i < 3; ++i) {
-    d[i] = std::fmod(d[i], 360.0f);
-    if (d[i] < 0)
-      d[i] += 360.0f;
-  }
-  return d;
+  const float x = std::asin(sx);
+  const float y = HeadingRadians(m, sx);
+  const float z = std::abs(sx) < 0.9999f ? std::atan2(m[0][1], m[1][1]) : 0.0f;
+  const Vec3 d = glm::degrees(Vec3(x, y, z));
+  return Vec3(WrappedDegrees(d.x), WrappedDegrees(d.y), WrappedDegrees(d.z));
+}
+
+float HeadingDegrees(Quat q) {
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  return WrappedDegrees(glm::degrees(HeadingRadians(m, std::clamp(-m[2][1], -1.0f, 1.0f))));
 }
 
 Quat AngleAxis(float degrees, Vec3 axis) {

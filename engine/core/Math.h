@@ -31,6 +31,9 @@ inline Quat QuatIdentity() {
 Quat EulerDegrees(Vec3 degrees);
 /// Euler angles in degrees (Z, then X, then Y) of a rotation; each in [0, 360).
 Vec3 ToEulerDegrees(Quat q);
+/// The turn about Y of a rotation in degrees, in [0, 360): exactly ToEulerDegrees(q).y, without
+/// working out the other two angles.
+float HeadingDegrees(Quat q);
 /// Rotation of `degrees` about `axis` (normalised here).
 Quat AngleAxis(float degrees, Vec3 axis);
 /// Rotation whose forward is `forward` and whose up is as close to `up` as possible; the

@@ -123,9 +123,35 @@ void Scene::Step(float dt, const std::function<void()>& afterStarts) {
   FlushDestroyed();
 }
 
-void Scene::Register(Component& c) {
-  c.updateIndex_ = updatable_.size();
-  updatable_.push_back(&c);
+Scene::UpdateSlot* Scene::UpdateSlotOf(int order) {
+  const auto at = std::lower_bound(updates_.begin(), updates_.end(), order,
+                                   [](const UpdateSlot& slot, int o) { return slot.order < o; });
+  return at != updates_.end() && at->order == order ? &*at : nullptr;
+}
+
+void Scene::ListUpdate(Component& c) {
+  if (!c.updates_)
+    return;
+  const int order = c.InstanceId();
+  const auto at = std::lower_bound(updates_.begin(), updates_.end(), order,
+                                   [](const UpdateSlot& slot, int o) { return slot.order < o; });
+  if (at != updates_.end() && at->order == order) {
+    at->component = &c;  // taken off and back on before the list closed up: its slot is there
+    return;
+  }
+  const auto slot = static_cast<size_t>(at - updates_.begin());
+  updates_.insert(at, {order, &c});
+  // A slot the pass has gone past pushes the pass's place along with it.
+  if (updating_ && slot <= updateCursor_)
+    ++updateCursor_;
+}
+
+void Scene::UnlistUpdate(Component& c) {
+  UpdateSlot* slot = UpdateSlotOf(c.InstanceId());
+  if (!slot || slot->component != &c)
+    return;
+  slot->component = nullptr;
+  updateSlotsEmptied_ = true;
 }
 
 void Scene::QueueStart(Component& c) {
@@ -147,6 +173,8 @@ void Scene::RunStarts() {
     if (c->started_ || !c->awoken_ || !c->IsActiveAndEnabled())
       continue;
     c->started_ = true;
+    if (c->enabledCalled_)
+      ListUpdate(*c);
     c->Start();
   }
   queue.clear();
@@ -154,32 +182,19 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunUpdates() {
-  const size_t count = updatable_.size();
-  size_t idle = 0;
-  for (size_t i = 0; i < count; ++i) {
-    Component* c = updatable_[i];
-    if (!c) {
-      ++idle;
-      continue;
-    }
-    if (!c->started_ || !c->enabled_ || !c->owner_->activeInHierarchy_)
+  updating_ = true;
+  for (updateCursor_ = 0; updateCursor_ < updates_.size(); ++updateCursor_) {
+    Component* c = updates_[updateCursor_].component;
+    if (!c)
       continue;
     c->Update();
-    if (!updatable_[i]->updates_) {
-      updatable_[i] = nullptr;
-      ++idle;
-    }
+    if (!c->updates_)
+      UnlistUpdate(*c);
   }
-  // Drop the slots of removed components and of components without a frame tick.
-  if (idle > 64 && idle * 2 > updatable_.size()) {
-    size_t out = 0;
-    for (Component* c : updatable_) {
-      if (!c)
-        continue;
-      c->updateIndex_ = out;
-      updatable_[out++] = c;
-    }
-    updatable_.resize(out);
+  updating_ = false;
+  if (updateSlotsEmptied_) {
+    std::erase_if(updates_, [](const UpdateSlot& slot) { return !slot.component; });
+    updateSlotsEmptied_ = false;
   }
 }
 
@@ -208,9 +223,6 @@ void Scene::FlushDestroyed() {
       if (c->awoken_)
         c->OnDestroy();
       c->destroyed_ = true;
-      if (c->updateIndex_ < updatable_.size() && updatable_[c->updateIndex_] == c) {
-        updatable_[c->updateIndex_] = nullptr;
-      }
       auto& list = owner.components_;
       const auto it =
           std::find_if(list.begin(), list.end(),
@@ -251,6 +263,9 @@ void Scene::DestroyNow(SceneObject& object) {
   MarkSubtree(object, subtree);
   for (SceneObject* o : subtree)
     o->destroying_ = true;
+  // While nothing is created or moved, every child is one of the subtree marked here.
+  const int instancesBefore = lastInstanceId_;
+  const uint64_t movesBefore = hierarchyChanges_;
   // Disable first, in hierarchy order, then OnDestroy, then delete children before parents.
   for (SceneObject* o : subtree) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -277,7 +292,10 @@ void Scene::DestroyNow(SceneObject& object) {
   for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
     SceneObject* o = *it;
     // A late OnDestroy may have parented a new object here; it goes too.
-    for (SceneObject* extra : std::vector<SceneObject*>(o->children_)) {
+    const bool mayHaveExtras =
+        lastInstanceId_ != instancesBefore || hierarchyChanges_ != movesBefore;
+    for (SceneObject* extra :
+         mayHaveExtras ? std::vector<SceneObject*>(o->children_) : std::vector<SceneObject*>()) {
       if (std::find(subtree.begin(), subtree.end(), extra) == subtree.end()) {
         extra->parent_ = nullptr;
         extra->MarkWorldStale();
@@ -286,9 +304,6 @@ void Scene::DestroyNow(SceneObject& object) {
       }
     }
     for (auto& c : o->components_) {
-      if (c->updateIndex_ < updatable_.size() && updatable_[c->updateIndex_] == c.get()) {
-        updatable_[c->updateIndex_] = nullptr;
-      }
       if (c->startQueued_) {
         startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c.get()),
                           startQueue_.end());

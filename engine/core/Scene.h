@@ -166,6 +166,10 @@ class Scene {
     Ref<SceneObject> object;
     double dueTime;
   };
+  struct UpdateSlot {
+    int order;             // the component's instance number: creation order
+    Component* component;  // nullptr once taken off
+  };
 
   void ListMoved(SceneObject& object);
   void UnlistMoved(SceneObject& object);
@@ -174,11 +178,21 @@ class Scene {
   void FlushDestroyed();
   void DestroyNow(SceneObject& object);
   void QueueStart(Component& c);
-  void Register(Component& c);
+  /// Puts a started component whose OnEnable ran on the update list, in its creation place.
+  void ListUpdate(Component& c);
+  /// Takes a component off the update list (its slot empties; the list closes up after a pass).
+  void UnlistUpdate(Component& c);
+  /// The update list's slot of the component with instance number `order`, if it has one.
+  UpdateSlot* UpdateSlotOf(int order);
   int NextInstanceId() { return ++lastInstanceId_; }
 
   std::vector<SceneObject*> roots_;
-  std::vector<Component*> updatable_;  // creation order; nullptr once removed
+  // Exactly the components that are started, enabled and active and have a frame tick, in
+  // creation order, so the update pass touches nothing else.
+  std::vector<UpdateSlot> updates_;
+  size_t updateCursor_ = 0;  // the slot the update pass is at
+  bool updating_ = false;
+  bool updateSlotsEmptied_ = false;
   std::vector<Component*> startQueue_;
   std::vector<Component*> spareStartQueue_;  // the queue's other buffer, see RunStarts
   std::vector<Ref<SceneObject>> pendingDestroy_;

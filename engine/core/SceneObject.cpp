@@ -252,7 +252,6 @@ Component* SceneObject::Attach(std::unique_ptr<Component> component, bool runAwa
   c->owner_ = this;
   c->SetInstanceId(scene_->NextInstanceId());
   components_.push_back(std::move(component));
-  scene_->Register(*c);
   if (runAwake && activeInHierarchy_) {
     c->RunAwake();
     if (c->enabled_ && !c->enabledCalled_ && activeInHierarchy_)

@@ -217,25 +217,28 @@ class SceneObject final : public Object {
   /// Recomputes the kept world pose when it is stale (the parent's first).
   void UpdateWorld() const;
 
+  // Laid out so that a transform write (animation writes many each frame) touches as few cache
+  // lines as it can: the children it marks, the local transform, its version and the stale and
+  // move-watch marks sit together.
   Scene* scene_;
   SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::vector<SceneObject*> children_;
   Vec3 localPosition_{0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1};
   uint64_t transformVersion_ = 0;
+  int64_t movedSlot_ = -1;  // its place in the scene's list of moved objects
+  uint32_t moveWatch_ = kNotWatched;
+  mutable bool worldStale_ = true;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroying_ = false;
   mutable Mat4 worldMatrix_{1};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldPosition_{0};
   mutable uint64_t worldVersion_ = 0;
-  mutable bool worldStale_ = true;
   int layer_ = Layers::kDefault;
-  uint32_t moveWatch_ = kNotWatched;
-  int64_t movedSlot_ = -1;  // its place in the scene's list of moved objects
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool destroying_ = false;
 };
 
 }  // namespace engine

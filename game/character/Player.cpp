@@ -116,7 +116,7 @@ void Player::Walk(float dt) {
 void Player::StabilizeUpright(float dt) {
   engine::SceneObject& root = Owner();
   const engine::Quat current = root.Rotation();
-  const float heading = engine::ToEulerDegrees(current).y;
+  const float heading = engine::HeadingDegrees(current);
   const engine::Quat upright = engine::AngleAxis(heading, engine::kUp);
   root.SetRotation(engine::Nlerp(current, upright, stabilizationAnglePower * dt));
 }

@@ -17,6 +17,11 @@ void FPSshower::Update() {
     return;
   deltaTime += (GetScene().time.deltaTime - deltaTime) * 0.1f;
   const float fps = std::ceil(1.0f / deltaTime);
+  // The shown number changes far less often than frames come; formatting is the cost.
+  if (fps == shownFps_ && fps_txt == shownText_)
+    return;
+  shownFps_ = fps;
+  shownText_ = fps_txt;
   // A run of zero-length frames has no rate to show. The whole number is printed from the
   // float itself: a tiny frame's rate is beyond every integer type.
   if (!std::isfinite(fps)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Text.h"
@@ -21,4 +23,9 @@ class FPSshower : public engine::Component {
  protected:
   void Start() override;
   void Update() override;
+
+ private:
+  // What the text shows now (NaN: nothing yet), so it is written only when that changes.
+  float shownFps_ = std::numeric_limits<float>::quiet_NaN();
+  engine::Ref<engine::Text> shownText_;
 };

@@ -92,10 +92,12 @@ void PlayersUIController::Update() {
         element->position = engine::Vec2(p.x, p.y) + screenPosOffset;
       }
     }
+    // Compared in place: a copy of the name and the flag's handle each frame is the cost.
     const PlayerInfo* info = player->info.get();
-    const bool nameDiffers = tag->name_txt && tag->name_txt->text != (info ? info->Name : "");
+    const bool nameDiffers =
+        tag->name_txt && (info ? tag->name_txt->text != info->Name : !tag->name_txt->text.empty());
     const bool flagDiffers =
-        tag->flag_img && tag->flag_img->sprite != (info ? info->flag : nullptr);
+        tag->flag_img && tag->flag_img->sprite.get() != (info ? info->flag.get() : nullptr);
     if (nameDiffers || flagDiffers)
       tag->UpdateUI();
   }

@@ -67,8 +67,6 @@ void MatchSounds::Watch(Player* player, bool local) {
 
 void MatchSounds::FollowCharges(const Player& local) {
   const engine::Vec3 at = local.Owner().Position();
-  const engine::Camera* camera = engine::Camera::Main(GetScene());
-  const engine::Vec3 right = camera ? camera->Owner().Right() : engine::Vec3(1, 0, 0);
   for (Passing& p : charges_) {
     WeaponCharge* charge = p.charge.Get();
     if (!charge || !charge->Owner().ActiveInHierarchy())
@@ -83,6 +81,9 @@ void MatchSounds::FollowCharges(const Player& local) {
     // It came nearer, within reach, and now moves away: it has just gone past. One that only
     // ever moved away passed nobody.
     if (p.approached && p.nearest < closePassDistance) {
+      // Looked up only for a pass heard: finding the camera walks the scene.
+      const engine::Camera* camera = engine::Camera::Main(GetScene());
+      const engine::Vec3 right = camera ? camera->Owner().Right() : engine::Vec3(1, 0, 0);
       const float side = glm::dot(position - at, right) / std::max(closePassDistance, 1e-3f);
       if (engine::Audio* audio = GetScene().audio)
         audio->Play(closePassCue, std::clamp(side, -1.0f, 1.0f) * kPassPan);

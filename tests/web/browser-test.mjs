@@ -1,24 +1,25 @@
-// The browser build end to end: Debian's chromium, driven by playwright-core with touch
-// emulation in a phone-sized viewport, plays the page served by web/serve.py. The first visit
-// downloads at most 2 MB, the page shows its progress while the bundle arrives, then "LEVEL 1";
-// the page is installable (a valid manifest, its icons, a service worker controlling it); a
-// tap on Play starts a match; hiding, freezing or leaving the page pauses it and a touch
-// resumes it; a swipe reaches the game as one finger (and moves the local player once it is a
-// physics body), and so does a mouse drag; the frame times the page measured are printed, with
-// the game's own step and the heap allocations of steady frames, which the page counts; a
-// screenshot shows real content; a win (through the page's test hook) is kept across a reload;
-// the result screen offers the visit's replay as a small download, which ?replay= plays again
-// to the same state hashes; the page's sound waits for the first touch, the phone vibrates when
-// the local player dies and when a match is won, and the menu's switch silences both, kept
-// under a key of its own; the page writes its seed in its console and ?seed=N plays that seed's
-// roster again. Offline, a reload starts from the cache (its time is printed) and plays a match;
-// a new build at the same address replaces the cached one on the next visits, keeping the
-// progress, and a build the server holds only half of changes nothing. With emulated safe-area
-// insets the Play button and the HUD's texts lie inside the safe area; a phone held sideways
-// shows the notice over the paused game, and a desktop browser does not. Prints one line per
-// check and a closing "N passed, N failed" line, after it the names of the checks that failed;
-// exits 1 when a check fails. Each line carries the seconds since the start, and a wait that
-// runs out says what the page showed, so that a log cut short still names the cause.
+// The browser build end to end: Debian's chromium, driven by playwright-core with touch emulation
+// in a phone-sized viewport, plays the page served by web/serve.py. The first visit downloads at
+// most 2 MB, the page shows its progress while the bundle arrives, then "LEVEL 1"; the page is
+// installable (a valid manifest, its icons, a service worker controlling it); a tap on Play starts
+// a match; hiding, freezing or leaving the page pauses it and a touch resumes it; a swipe reaches
+// the game as one finger (and moves the local player once it is a physics body), and so does a
+// mouse drag; the frame times the page measured are printed, with the game's own step and the heap
+// allocations of steady frames, which the page counts; a screenshot shows real content; a win
+// (through the page's test hook) is kept across a reload; the result screen offers the visit's
+// replay as a small download, which ?replay= plays again to the same state hashes, and a walk into
+// the arena's wall recorded by the desktop build ends in the same place when the page plays it; the
+// page's sound waits for the first touch, the phone vibrates when the local player dies and when a
+// match is won, and the menu's switch silences both, kept under a key of its own; the page writes
+// its seed in its console and ?seed=N plays that seed's roster again. Offline, a reload starts from
+// the cache (its time is printed) and plays a match; a new build at the same address replaces the
+// cached one on the next visits, keeping the progress, and a build the server holds only half of
+// changes nothing. With emulated safe-area insets the Play button and the HUD's texts lie inside
+// the safe area; a phone held sideways shows the notice over the paused game, and a desktop browser
+// does not. Prints one line per check and a closing "N passed, N failed" line, after it the names
+// of the checks that failed; exits 1 when a check fails. Each line carries the seconds since the
+// start, and a wait that runs out says what the page showed, so that a log cut short still names
+// the cause.
 //
 // The waits poll for what they wait for with deadlines meant for a slow machine (two cores,
 // chromium drawing with SwiftShader at a few frames a second), and what must not happen over a
@@ -206,7 +207,7 @@ async function downloadVisitReplay(page, until) {
   }
   check(offered && link[3] < 40 && !!playAgain && !overlaps(link, playAgain.rect) &&
     /^arena-replay 1\n/.test(replayText) && /\nnow win\n/.test(replayText) &&
-    /\nmatch 1 win [0-9a-f]{16}\n/.test(replayText) && /\nend \d+ [0-9a-f]{16}\n$/.test(replayText),
+    /\nmatch \d+ win [0-9a-f]{16}\n/.test(replayText) && /\nend \d+ [0-9a-f]{16}\n$/.test(replayText),
   'the result screen offers the visit\'s replay as a small download clear of Play',
   `${replayName}, ${replayText.length} bytes, link ${link.map(Math.round)}`);
   return replayText;
@@ -222,6 +223,42 @@ async function replayInThePage(page, url, until, replayText) {
   const s = await page.evaluate(() => window.arenaState());
   check(replayed && s.replay.reproduced, '?replay= plays the visit again to the same state hashes',
     s.replay?.verdict ?? 'not over');
+  await page.goto(`${url}?test`);
+  await until(() => window.arenaState && window.arenaState() !== null, 'the game again', 60000);
+}
+
+// A walk into the arena's far wall, recorded by the desktop's arena-sim (ARENA_SIM, else the
+// test or release build's) and played by the page from that replay: the local player stops at
+// the wall in both builds, within a few centimetres of the same place. The two builds' physics
+// may part by rounding, never by walking through a wall.
+async function walkAgreesWithTheDesktop(page, url, until) {
+  const sim = [process.env.ARENA_SIM, path.join(repo, 'build/test/app/arena-sim'),
+    path.join(repo, 'build/release/app/arena-sim')].find((p) => p && fs.existsSync(p));
+  if (!sim) {
+    console.log('  (no desktop arena-sim is built: the walk into a wall is not compared)');
+    return;
+  }
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'arena-walk-'));
+  // Down on the lower screen, dragged up and held until the wall has stopped the player.
+  fs.writeFileSync(path.join(scratch, 'walk.script'), ['0 findgame', '5 touch began 540 700',
+    '5.1 touch moved 540 1000', '5.2 touch moved 540 1300', '13 touch ended 540 1300',
+    '14 quit', ''].join('\n'));
+  execFileSync(sim, ['--content', path.join(repo, 'content'), '--seed', '1', '--reset-progress',
+    '--prefs', path.join(scratch, 'prefs.sqlite'), '--script', path.join(scratch, 'walk.script'),
+    '--record', path.join(served, 'walk.replay'), '--report', path.join(scratch, 'report.json')],
+  { stdio: ['ignore', 'ignore', 'inherit'] });
+  const desktop = JSON.parse(fs.readFileSync(path.join(scratch, 'report.json'), 'utf8'));
+  fs.rmSync(scratch, { recursive: true, force: true });
+  await page.goto(`${url}?replay=walk.replay`);
+  const played = await until(() => window.arenaState && window.arenaState()?.replay?.over,
+    'the walk\'s replay to be played', 240000);
+  const s = await page.evaluate(() => window.arenaState());
+  const [dx, , dz] = desktop.localPlayer.position;
+  const [px, , pz] = s.localPlayer?.position ?? [NaN, 0, NaN];
+  const apart = Math.hypot(px - dx, pz - dz);
+  check(played && apart < 0.1, 'a walk into the wall ends where the desktop build ends it',
+    `page (${px.toFixed(3)}, ${pz.toFixed(3)}), desktop (${dx.toFixed(3)}, ${dz.toFixed(3)}), ` +
+    `${apart.toFixed(3)} m apart`);
   await page.goto(`${url}?test`);
   await until(() => window.arenaState && window.arenaState() !== null, 'the game again', 60000);
 }
@@ -660,6 +697,7 @@ async function main() {
     `seed ${s.seed}: ${rosterOf(s).join(', ')} against ${firstRoster.join(', ')}`);
 
     await replayInThePage(page, url, until, replayText);
+    await walkAgreesWithTheDesktop(page, url, until);
 
     const running = () => until(() => window.arenaState && window.arenaState() !== null &&
       window.arenaState().screen.buttons.some((b) => b.object === 'PlayButton'), 'the menu', 60000);

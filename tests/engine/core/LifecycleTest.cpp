@@ -184,6 +184,38 @@ const LifecycleCase kCases[] = {
      },
      {"marked", "frame2", "P.Update", "C.Update", "P.OnDisable", "C.OnDisable", "P.OnDestroy",
       "C.OnDestroy"}},
+
+    {"AChildCreatedUnderADyingObjectGoesWithIt",
+     [](Scene& s, Log& log) {
+       SceneObject& parent = s.CreateObject("p");
+       Probe& p = AddProbe(parent, log, "P");
+       p.onDisable = [&s, &log, &parent](Probe&) {
+         AddProbe(s.CreateObject("late", &parent), log, "L");
+       };
+       Frame(s, log);
+       log.clear();
+       s.Destroy(parent);
+       Frame(s, log);
+       log.push_back(s.ObjectCount() == 0 ? "none left" : "some left");
+     },
+     {"frame2", "P.Update", "P.OnDisable", "L.Awake", "L.OnEnable", "P.OnDestroy", "L.OnDisable",
+      "L.OnDestroy", "none left"}},
+
+    {"AnObjectMovedUnderADyingObjectGoesWithIt",
+     [](Scene& s, Log& log) {
+       SceneObject& parent = s.CreateObject("p");
+       SceneObject& mover = s.CreateObject("m");
+       AddProbe(mover, log, "M");
+       Probe& p = AddProbe(parent, log, "P");
+       p.onDisable = [&parent, &mover](Probe&) { mover.SetParent(&parent); };
+       Frame(s, log);
+       log.clear();
+       s.Destroy(parent);
+       Frame(s, log);
+       log.push_back(s.ObjectCount() == 0 ? "none left" : "some left");
+     },
+     {"frame2", "M.Update", "P.Update", "P.OnDisable", "P.OnDestroy", "M.OnDisable", "M.OnDestroy",
+      "none left"}},
 };
 
 class Lifecycle : public ::testing::TestWithParam<LifecycleCase> {};
@@ -201,6 +233,195 @@ TEST_P(Lifecycle, MatchesTheExpectedEventLog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Lifecycle, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Changes made during an update pass reach the rest of that pass as they would if each
+// component were checked when the pass gets to it: in creation order, enabled and active then.
+struct Trio {
+  Probe* a;
+  Probe* b;
+  Probe* c;
+};
+
+// Hooks of one frame only, so a case changes the scene once and the next frame shows the result.
+std::function<void(Probe&)> OnFrame(Scene& s, int frame, std::function<void(Probe&)> act) {
+  return [&s, frame, act](Probe& self) {
+    if (s.time.frameCount == frame)
+      act(self);
+  };
+}
+
+struct UpdatePassCase {
+  const char* name;
+  // Runs after A, B and C (on objects a, b, c, created in that order) started and updated in
+  // frame 1 and the log was cleared.
+  std::function<void(Scene&, Log&, Trio&)> run;
+  Log expected;
+};
+
+const UpdatePassCase kUpdatePassCases[] = {
+    {"DisabledLaterInThePassIsSkipped",
+     [](Scene& s, Log& log, Trio& t) {
+       t.a->onUpdate = OnFrame(s, 2, [&t](Probe&) { t.b->SetEnabled(false); });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "B.OnDisable", "C.Update", "frame3", "A.Update", "C.Update"}},
+
+    {"DisabledEarlierInThePassAlreadyRan",
+     [](Scene& s, Log& log, Trio& t) {
+       t.c->onUpdate = OnFrame(s, 2, [&t](Probe&) { t.a->SetEnabled(false); });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "B.Update", "C.Update", "A.OnDisable", "frame3", "B.Update",
+      "C.Update"}},
+
+    {"EnabledLaterInThePassRunsInIt",
+     [](Scene& s, Log& log, Trio& t) {
+       t.b->SetEnabled(false);
+       t.a->onUpdate = OnFrame(s, 2, [&t](Probe&) { t.b->SetEnabled(true); });
+       Frame(s, log);
+     },
+     {"B.OnDisable", "frame2", "A.Update", "B.OnEnable", "B.Update", "C.Update"}},
+
+    {"EnabledEarlierInThePassWaitsForTheNext",
+     [](Scene& s, Log& log, Trio& t) {
+       t.a->SetEnabled(false);
+       t.b->onUpdate = OnFrame(s, 2, [&t](Probe&) { t.a->SetEnabled(true); });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"A.OnDisable", "frame2", "B.Update", "A.OnEnable", "C.Update", "frame3", "A.Update",
+      "B.Update", "C.Update"}},
+
+    {"EnabledOnBothSidesOfThePass",
+     [](Scene& s, Log& log, Trio& t) {
+       t.b->SetEnabled(false);
+       t.c->SetEnabled(false);
+       t.a->onUpdate = OnFrame(s, 2, [&t](Probe&) { t.c->SetEnabled(true); });
+       t.c->onUpdate = OnFrame(s, 2, [&t](Probe&) { t.b->SetEnabled(true); });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"B.OnDisable", "C.OnDisable", "frame2", "A.Update", "C.OnEnable", "C.Update", "B.OnEnable",
+      "frame3", "A.Update", "B.Update", "C.Update"}},
+
+    {"EnabledAgainKeepsItsCreationPlace",
+     [](Scene& s, Log& log, Trio& t) {
+       t.a->SetEnabled(false);
+       Frame(s, log);
+       t.a->SetEnabled(true);
+       Frame(s, log);
+     },
+     {"A.OnDisable", "frame2", "B.Update", "C.Update", "A.OnEnable", "frame3", "A.Update",
+      "B.Update", "C.Update"}},
+
+    {"DisabledAndEnabledAgainInOneUpdateRunsOnce",
+     [](Scene& s, Log& log, Trio& t) {
+       t.a->onUpdate = OnFrame(s, 2, [&t](Probe&) {
+         t.b->SetEnabled(false);
+         t.b->SetEnabled(true);
+       });
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "B.OnDisable", "B.OnEnable", "B.Update", "C.Update"}},
+
+    {"DisablingAndEnablingItselfRunsOncePerFrame",
+     [](Scene& s, Log& log, Trio& t) {
+       t.b->onUpdate = OnFrame(s, 2, [](Probe& self) {
+         self.SetEnabled(false);
+         self.SetEnabled(true);
+       });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "B.Update", "B.OnDisable", "B.OnEnable", "C.Update", "frame3",
+      "A.Update", "B.Update", "C.Update"}},
+
+    {"DeactivatedAndActivatedObjectsLaterInThePass",
+     [](Scene& s, Log& log, Trio& t) {
+       t.a->onUpdate = [&s, &t](Probe&) {
+         if (s.time.frameCount == 2 || s.time.frameCount == 3)
+           t.b->Owner().SetActive(s.time.frameCount == 3);
+       };
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "B.OnDisable", "C.Update", "frame3", "A.Update", "B.OnEnable",
+      "B.Update", "C.Update"}},
+
+    {"NeverStartedEnabledDuringThePassStartsOnTheNextFrame",
+     [](Scene& s, Log& log, Trio& t) {
+       Probe& d = AddProbe(s.CreateObject("d"), log, "D");
+       d.SetEnabled(false);
+       log.clear();
+       t.a->onUpdate = OnFrame(s, 2, [&d](Probe&) { d.SetEnabled(true); });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "D.OnEnable", "B.Update", "C.Update", "frame3", "D.Start", "A.Update",
+      "B.Update", "C.Update", "D.Update"}},
+
+    {"DisabledInItsStartNeverUpdates",
+     [](Scene& s, Log& log, Trio&) {
+       Probe& d = AddProbe(s.CreateObject("d"), log, "D");
+       d.onStart = [](Probe& self) { self.SetEnabled(false); };
+       log.clear();
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "D.Start", "D.OnDisable", "A.Update", "B.Update", "C.Update", "frame3", "A.Update",
+      "B.Update", "C.Update"}},
+
+    {"ComponentRemovedDuringThePassRunsToTheFrameEnd",
+     [](Scene& s, Log& log, Trio& t) {
+       t.a->onUpdate = OnFrame(s, 2, [&s, &t](Probe&) { s.Destroy(*t.b); });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "B.Update", "C.Update", "B.OnDisable", "B.OnDestroy", "frame3",
+      "A.Update", "C.Update"}},
+
+    {"ObjectDestroyedDuringThePassRunsToTheFrameEnd",
+     [](Scene& s, Log& log, Trio& t) {
+       t.c->onUpdate = OnFrame(s, 2, [&s, &t](Probe&) { s.Destroy(t.a->Owner()); });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "B.Update", "C.Update", "A.OnDisable", "A.OnDestroy", "frame3",
+      "B.Update", "C.Update"}},
+
+    {"AddedDuringThePassWaitsForItsStart",
+     [](Scene& s, Log& log, Trio& t) {
+       t.a->onUpdate =
+           OnFrame(s, 2, [&log, &s](Probe&) { AddProbe(s.CreateObject("d"), log, "D"); });
+       Frame(s, log);
+       Frame(s, log);
+     },
+     {"frame2", "A.Update", "D.Awake", "D.OnEnable", "B.Update", "C.Update", "frame3", "D.Start",
+      "A.Update", "B.Update", "C.Update", "D.Update"}},
+};
+
+class UpdatePass : public ::testing::TestWithParam<UpdatePassCase> {};
+
+TEST_P(UpdatePass, MatchesTheExpectedEventLog) {
+  Log log;
+  {
+    Scene scene;
+    Trio trio{&AddProbe(scene.CreateObject("a"), log, "A"),
+              &AddProbe(scene.CreateObject("b"), log, "B"),
+              &AddProbe(scene.CreateObject("c"), log, "C")};
+    scene.Step(kDt);
+    log.clear();
+    GetParam().run(scene, log, trio);
+    log.push_back("end");
+  }
+  log.erase(std::find(log.begin(), log.end(), "end"), log.end());
+  EXPECT_EQ(log, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdatePass, ::testing::ValuesIn(kUpdatePassCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RefLifetime, PresentUntilTheFrameEndsThenMissing) {

@@ -50,6 +50,25 @@ INSTANTIATE_TEST_SUITE_P(Angles, EulerDegreesTest,
                                            EulerCase{"BeyondAFullTurn", Vec3(400, 725, -370)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EulerDegrees, HeadingIsExactlyTheReadBackYaw) {
+  // A grid of rotations, the straight-up and straight-down pitches (another formula) among them,
+  // and ones that are not quite unit.
+  int checked = 0;
+  for (float pitch = -90; pitch <= 90; pitch += 7.5f) {
+    for (float yaw = -360; yaw <= 360; yaw += 37) {
+      for (float roll : {0.0f, 15.0f, -100.0f, 179.0f}) {
+        for (float scale : {1.0f, 1.0001f}) {
+          const Quat q = engine::EulerDegrees(Vec3(pitch, yaw, roll)) * scale;
+          ASSERT_EQ(engine::HeadingDegrees(q), engine::ToEulerDegrees(q).y)
+              << "pitch " << pitch << " yaw " << yaw << " roll " << roll << " scale " << scale;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 25 * 20 * 4 * 2);
+}
+
 TEST(EulerDegrees, YawTurnsForwardToTheRight) {
   const Vec3 turned = engine::EulerDegrees(Vec3(0, 90, 0)) * engine::kForward;
   EXPECT_NEAR(glm::distance(turned, engine::kRight), 0, 1e-6f);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,6 +99,43 @@ TEST(FrameRate, SettlesAtSixtyOneAtASteadySixtiethOfASecond) {
   EXPECT_NE(readings[38], "FPS 61");
   for (int i = 39; i < 60; ++i)
     EXPECT_EQ(readings[i], "FPS 61") << "frame " << i + 1;
+}
+
+TEST(FrameRate, TheTextFollowsEveryChangeOfTheRate) {
+  engine::Scene scene;
+  engine::SceneObject& o = scene.CreateObject("fps");
+  auto* first = o.AddComponent<engine::Text>();
+  auto* second = scene.CreateObject("other").AddComponent<engine::Text>();
+  auto* fps = o.AddComponent<FPSshower>();
+  // Steady runs, a jump, a return, and a text swapped in while the rate holds still.
+  const struct {
+    int frames;
+    float dt;
+    bool swapText;
+  } kRuns[] = {{45, 1.0f / 60, false},
+               {30, 1.0f / 20, false},
+               {10, 1.0f / 20, true},
+               {60, 1.0f / 60, false},
+               {3, 0.5f, false}};
+  float average = 0;
+  int frame = 0;
+  std::string lastOnFirst;
+  for (const auto& run : kRuns) {
+    if (run.swapText) {
+      lastOnFirst = first->text;
+      fps->fps_txt = second;
+    }
+    for (int i = 0; i < run.frames; ++i) {
+      scene.Step(run.dt);
+      ++frame;
+      average += (run.dt - average) * 0.1f;
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "FPS %.0f",
+                    static_cast<double>(std::ceil(1.0f / average)));
+      EXPECT_EQ(fps->fps_txt->text, expected) << "frame " << frame;
+    }
+  }
+  EXPECT_EQ(first->text, lastOnFirst) << "the text swapped out is left as it was";
 }
 
 TEST(FrameRate, ATinyFrameDurationShowsItsWholeCeiling) {
