@@ -20,10 +20,10 @@ constexpr int kSeeds = 3;
 
 // The seeds (of 1 to kSeeds) won on each level, level 1 first.
 const std::vector<std::vector<int>> kWonSeeds = {
-    {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1},       {1, 2, 3},  // levels 1-5
-    {1, 2},    {1, 3},    {1},       {1, 2, 3}, {1, 2, 3},  // 6-10
-    {1, 2},    {1, 3},    {1},       {2, 3},    {1},        // 11-15
-    {1, 3},    {1},       {1},       {},        {},         // 16-20
+    {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3},  // levels 1-5
+    {3},       {1, 2},    {1, 3},    {1, 2},    {1, 2},     // 6-10
+    {1},       {3},       {1, 3},    {1, 3},    {1, 3},     // 11-15
+    {1, 3},    {1, 2},    {},        {1, 3},    {1, 2, 3},  // 16-20
 };
 
 TEST(Balance, EveryLevelIsWonOnItsPinnedSeedsInTheTablePlotAndReport) {
