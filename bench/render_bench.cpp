@@ -215,7 +215,12 @@ void RenderFrame(benchmark::State& state, engine::platform::GameWindow& window, 
     stats = window.Draw(scene, content);
     window.Finish();
   };
-  frame();  // sizes the touch lists
+  // Steady frames come once every trail holds as many points as it will keep: until then each
+  // frame's ribbons are longer than the last, and the renderer's buffers grow to fit them. A
+  // trail holds at most kMaxPoints, one more each frame that time moves. The first frame also
+  // sizes the touch lists.
+  for (size_t i = 0; i < engine::TrailRenderer::kMaxPoints; ++i)
+    frame();
   const uint64_t before = engine::allocationCount;
   for (auto _ : state)
     frame();

@@ -83,7 +83,10 @@ class MatchTally : public engine::Component {
 
   /// Takes the current look of the latest roster's enemies that are still there.
   void Refresh() {
-    const Game* game = Owner().GetComponent<Game>();
+    // The controller is looked up on the object once, not every frame.
+    if (!game_)
+      game_ = engine::Ref<Game>(Owner().GetComponent<Game>());
+    const Game* game = game_.Get();
     if (!game)
       return;
     const auto& enemies = game->enemies();
@@ -105,6 +108,7 @@ class MatchTally : public engine::Component {
   void Update() override { Refresh(); }
 
  private:
+  engine::Ref<Game> game_;
   std::vector<engine::Ref<Player>> roster_;
 };
 

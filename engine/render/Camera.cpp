@@ -5,6 +5,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "engine/content/TypeBuilder.h"
+#include "engine/core/EnabledSet.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -51,7 +52,15 @@ Mat4 Camera::ProjectionMatrix(Vec2 viewport, Vec2 screenOffset, Vec2 screenSize)
 }
 
 Camera* Camera::Main(const Scene& scene) {
-  return scene.FindFirstWhere<Camera>([](const Camera& c) { return c.Enabled(); });
+  return EnabledSet<Camera>::First(scene);
+}
+
+void Camera::OnEnable() {
+  EnabledSet<Camera>::Join(*this);
+}
+
+void Camera::OnDisable() {
+  EnabledSet<Camera>::Leave(*this);
 }
 
 void Camera::Describe(TypeBuilder<Camera>& t) {

@@ -43,6 +43,10 @@ class Camera : public Component {
   static Camera* Main(const class Scene& scene);
 
   static void Describe(TypeBuilder<Camera>& t);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

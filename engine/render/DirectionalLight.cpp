@@ -1,6 +1,7 @@
 #include "engine/render/DirectionalLight.h"
 
 #include "engine/content/TypeBuilder.h"
+#include "engine/core/EnabledSet.h"
 #include "engine/core/Scene.h"
 
 namespace engine {
@@ -10,8 +11,15 @@ Vec3 DirectionalLight::Direction() const {
 }
 
 DirectionalLight* DirectionalLight::Main(const Scene& scene) {
-  return scene.FindFirstWhere<DirectionalLight>(
-      [](const DirectionalLight& light) { return light.Enabled(); });
+  return EnabledSet<DirectionalLight>::First(scene);
+}
+
+void DirectionalLight::OnEnable() {
+  EnabledSet<DirectionalLight>::Join(*this);
+}
+
+void DirectionalLight::OnDisable() {
+  EnabledSet<DirectionalLight>::Leave(*this);
 }
 
 void DirectionalLight::Describe(TypeBuilder<DirectionalLight>& t) {

@@ -28,6 +28,10 @@ class DirectionalLight : public Component {
   static DirectionalLight* Main(const Scene& scene);
 
   static void Describe(TypeBuilder<DirectionalLight>& t);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace engine

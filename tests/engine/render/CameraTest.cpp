@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/core/Scene.h"
+#include "engine/render/DirectionalLight.h"
 #include "tests/fixtures/SceneFixture.h"
 
 namespace {
@@ -80,6 +82,167 @@ TEST_F(CameraScene, MainCameraIsTheFirstEnabledOneOnAnActiveObject) {
   hidden.SetActive(false);
   auto* main = scene->CreateObject("Main").AddComponent<engine::Camera>();
   EXPECT_EQ(engine::Camera::Main(*scene), main);
+}
+
+// The main camera and the sun are kept track of as they are enabled and disabled, not searched
+// for: after each change the answer is the one a search of the scene for the first enabled one
+// on an active object gives, and the one named.
+using AddFn = std::function<engine::Component&(engine::SceneObject&)>;
+
+struct MainCase {
+  const char* name;
+  // Builds and changes a scene; `add` puts one of the kind on an object.
+  std::function<void(engine::Scene&, const AddFn&)> build;
+  const char* mainObject;  // the main one's object, or none
+};
+
+engine::SceneObject& Top(engine::Scene& s, const char* name) {
+  return s.CreateObject(name);
+}
+
+const MainCase kMainCases[] = {
+    {"NoneInTheScene", [](engine::Scene& s, const AddFn&) { Top(s, "Empty"); }, nullptr},
+    {"TheFirstOfTwoTopObjects",
+     [](engine::Scene& s, const AddFn& add) {
+       add(Top(s, "A"));
+       add(Top(s, "B"));
+     },
+     "A"},
+    {"DisablingTheFirstHandsItOn",
+     [](engine::Scene& s, const AddFn& add) {
+       add(Top(s, "A")).SetEnabled(false);
+       add(Top(s, "B"));
+     },
+     "B"},
+    {"EnabledAgainItIsFirstAgain",
+     [](engine::Scene& s, const AddFn& add) {
+       engine::Component& a = add(Top(s, "A"));
+       add(Top(s, "B"));
+       a.SetEnabled(false);
+       a.SetEnabled(true);
+     },
+     "A"},
+    {"AnInactiveObjectIsPassedOver",
+     [](engine::Scene& s, const AddFn& add) {
+       add(Top(s, "A"));
+       add(Top(s, "B"));
+       s.Find("A")->SetActive(false);
+     },
+     "B"},
+    {"UnderAnInactiveParentIsPassedOver",
+     [](engine::Scene& s, const AddFn& add) {
+       engine::SceneObject& parent = Top(s, "P");
+       add(s.CreateObject("C", &parent));
+       add(Top(s, "B"));
+       parent.SetActive(false);
+     },
+     "B"},
+    {"ActivatedAgainTakesItsPlace",
+     [](engine::Scene& s, const AddFn& add) {
+       engine::SceneObject& parent = Top(s, "P");
+       add(s.CreateObject("C", &parent));
+       add(Top(s, "B"));
+       parent.SetActive(false);
+       parent.SetActive(true);
+     },
+     "P/C"},
+    {"MovedAfterAChildItComesAfterIt",
+     [](engine::Scene& s, const AddFn& add) {
+       add(Top(s, "B"));
+       engine::SceneObject& parent = Top(s, "P");
+       add(s.CreateObject("C", &parent));
+       s.Find("B")->SetParent(&parent);
+     },
+     "P/C"},
+    {"AParentComesBeforeItsChild",
+     [](engine::Scene& s, const AddFn& add) {
+       engine::SceneObject& child = s.CreateObject("C", &Top(s, "P"));
+       add(child);
+       add(*s.Find("P"));
+     },
+     "P"},
+    {"MovedUnderAnEarlierObject",
+     [](engine::Scene& s, const AddFn& add) {
+       engine::SceneObject& first = Top(s, "First");
+       add(Top(s, "A"));
+       engine::SceneObject& b = Top(s, "B");
+       add(b);
+       b.SetParent(&first);
+     },
+     "First/B"},
+    {"TheSecondOnOneObjectWhenTheFirstIsOff",
+     [](engine::Scene& s, const AddFn& add) {
+       engine::SceneObject& o = Top(s, "O");
+       add(o).SetEnabled(false);
+       add(o);
+       add(Top(s, "B"));
+     },
+     "O"},
+    {"AnObjectMarkedForDestructionIsPassedOver",
+     [](engine::Scene& s, const AddFn& add) {
+       add(Top(s, "A"));
+       add(Top(s, "B"));
+       s.Destroy(*s.Find("A"));
+     },
+     "B"},
+    {"AfterTheDestructionTheNextOne",
+     [](engine::Scene& s, const AddFn& add) {
+       add(Top(s, "A"));
+       add(Top(s, "B"));
+       s.Destroy(*s.Find("A"));
+       s.Step(1.0f / 60);
+     },
+     "B"},
+    {"ARemovedComponentIsPassedOver",
+     [](engine::Scene& s, const AddFn& add) {
+       engine::SceneObject& o = Top(s, "O");
+       s.Destroy(add(o));
+       add(Top(s, "B"));
+       s.Step(1.0f / 60);
+     },
+     "B"},
+    {"AddedLaterAtTheTopComesAfter",
+     [](engine::Scene& s, const AddFn& add) {
+       add(Top(s, "A"));
+       s.Step(1.0f / 60);
+       add(Top(s, "B"));
+     },
+     "A"},
+    {"AllDisabledLeavesNone",
+     [](engine::Scene& s, const AddFn& add) {
+       add(Top(s, "A")).SetEnabled(false);
+       add(Top(s, "B")).SetEnabled(false);
+     },
+     nullptr},
+};
+
+template <class T>
+class MainOfScene : public ::testing::Test {};
+
+using MainKinds = ::testing::Types<engine::Camera, engine::DirectionalLight>;
+TYPED_TEST_SUITE(MainOfScene, MainKinds);
+
+TYPED_TEST(MainOfScene, IsTheFirstEnabledOneASearchFinds) {
+  for (const MainCase& c : kMainCases) {
+    SCOPED_TRACE(c.name);
+    // Another scene's ones never count.
+    engine::Scene other;
+    other.CreateObject("Elsewhere").AddComponent<TypeParam>();
+    engine::Scene s;
+    c.build(s, [](engine::SceneObject& o) -> engine::Component& {
+      return *o.AddComponent<TypeParam>();
+    });
+    const TypeParam* searched =
+        s.FindFirstWhere<TypeParam>([](const TypeParam& t) { return t.Enabled(); });
+    const TypeParam* main = TypeParam::Main(s);
+    EXPECT_EQ(main, searched);
+    if (c.mainObject) {
+      ASSERT_NE(main, nullptr);
+      EXPECT_EQ(&main->Owner(), s.Find(c.mainObject));
+    } else {
+      EXPECT_EQ(main, nullptr);
+    }
+  }
 }
 
 // The reference screen placed in a viewport of another shape, or off its centre (kept clear of
