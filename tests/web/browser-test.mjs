@@ -213,18 +213,25 @@ async function downloadVisitReplay(page, until) {
   return replayText;
 }
 
-// The page's own build plays a visit's replay again, frame for frame (the replay is put on the
-// site, where the page may fetch it); the page is left on a fresh game.
-async function replayInThePage(page, url, until, replayText) {
-  fs.writeFileSync(path.join(served, 'visit.replay'), replayText);
-  await page.goto(`${url}?replay=visit.replay`);
-  const replayed = await until(() => window.arenaState && window.arenaState()?.replay?.over,
-    'the replay to be played', 240000);
+// Plays the replay `name` of the served site in the page (`?replay=`) to its end and returns
+// whether it got there and the page's state then; the page is left on a fresh game.
+async function playReplayInThePage(page, url, until, name) {
+  await page.goto(`${url}?replay=${name}`);
+  const played = await until(() => window.arenaState && window.arenaState()?.replay?.over,
+    `the replay ${name} to be played`, 240000);
   const s = await page.evaluate(() => window.arenaState());
-  check(replayed && s.replay.reproduced, '?replay= plays the visit again to the same state hashes',
-    s.replay?.verdict ?? 'not over');
   await page.goto(`${url}?test`);
   await until(() => window.arenaState && window.arenaState() !== null, 'the game again', 60000);
+  return { played, s };
+}
+
+// The page's own build plays a visit's replay again, frame for frame (the replay is put on the
+// site, where the page may fetch it).
+async function replayInThePage(page, url, until, replayText) {
+  fs.writeFileSync(path.join(served, 'visit.replay'), replayText);
+  const { played, s } = await playReplayInThePage(page, url, until, 'visit.replay');
+  check(played && s.replay.reproduced, '?replay= plays the visit again to the same state hashes',
+    s.replay?.verdict ?? 'not over');
 }
 
 // A walk into the arena's far wall, recorded by the desktop's arena-sim (ARENA_SIM, else the
@@ -249,18 +256,13 @@ async function walkAgreesWithTheDesktop(page, url, until) {
   { stdio: ['ignore', 'ignore', 'inherit'] });
   const desktop = JSON.parse(fs.readFileSync(path.join(scratch, 'report.json'), 'utf8'));
   fs.rmSync(scratch, { recursive: true, force: true });
-  await page.goto(`${url}?replay=walk.replay`);
-  const played = await until(() => window.arenaState && window.arenaState()?.replay?.over,
-    'the walk\'s replay to be played', 240000);
-  const s = await page.evaluate(() => window.arenaState());
+  const { played, s } = await playReplayInThePage(page, url, until, 'walk.replay');
   const [dx, , dz] = desktop.localPlayer.position;
   const [px, , pz] = s.localPlayer?.position ?? [NaN, 0, NaN];
   const apart = Math.hypot(px - dx, pz - dz);
   check(played && apart < 0.1, 'a walk into the wall ends where the desktop build ends it',
     `page (${px.toFixed(3)}, ${pz.toFixed(3)}), desktop (${dx.toFixed(3)}, ${dz.toFixed(3)}), ` +
     `${apart.toFixed(3)} m apart`);
-  await page.goto(`${url}?test`);
-  await until(() => window.arenaState && window.arenaState() !== null, 'the game again', 60000);
 }
 
 async function main() {
